@@ -1,0 +1,40 @@
+#include "app/ErrorText.h"
+
+#include <cctype>
+
+namespace {
+constexpr unsigned char kPeriod = 0x2E;
+constexpr unsigned char kFirstMultiByte = 0x80;
+} // namespace
+
+std::string errorBoxText(const std::string& message)
+{
+    if (message.empty())
+        return message;
+    const auto last = static_cast<unsigned char>(message.back());
+    if (last >= kFirstMultiByte || last > kPeriod)
+        return message + ".";
+    return message;
+}
+
+std::string applicationTitle(const std::string& executablePath)
+{
+    const auto slash = executablePath.find_last_of('/');
+    std::string name = slash == std::string::npos ? executablePath : executablePath.substr(slash + 1);
+    const auto dot = name.find('.');
+    if (dot != std::string::npos)
+        name.erase(dot);
+    // The first character keeps its case; it may be several bytes long.
+    std::size_t first = 0;
+    if (!name.empty()) {
+        first = 1;
+        while (first < name.size() && (static_cast<unsigned char>(name[first]) & 0xC0) == 0x80)
+            ++first;
+    }
+    for (std::size_t i = first; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c < kFirstMultiByte)
+            name[i] = char(std::tolower(c));
+    }
+    return name;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "paper/Bitmap.h"
+
+#include <string>
+
+// The file-type entry chosen in the file dialog decides the format, never
+// the file's name.
+enum class PictureFormat { Bmp, Jpeg };
+
+// FilterIndex 1 means BMP; any other entry means JPEG.
+inline PictureFormat pictureFormatFromFilterIndex(int filterIndex)
+{
+    return filterIndex == 1 ? PictureFormat::Bmp : PictureFormat::Jpeg;
+}
+
+// Writes the paper to a file. Throws EFCreateError when the file cannot be
+// created and EWriteError when its data cannot be written; a failed save
+// leaves an earlier file of that name as it was.
+void savePicture(const Bitmap& paper, const std::string& path, PictureFormat format);
+
+// Reads a picture file. Throws EFOpenError when it cannot be opened, and the
+// format's own errors for a damaged file.
+Bitmap loadPicture(const std::string& path, PictureFormat format);

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "paper/Bitmap.h"
+#include "paper/Types.h"
+
+#include <functional>
+
+// The drawing surface of one bitmap: a pen for outlines and a brush for
+// fills, both one solid colour. Everything drawn is clipped to the bitmap.
+class Canvas {
+public:
+    explicit Canvas(Bitmap& bitmap) : m_bitmap(&bitmap) {}
+
+    // The bitmap's extent: (0, 0) to (width, height), the right column and
+    // bottom row lying just outside it.
+    TRect ClipRect() const { return TRect{0, 0, m_bitmap->width(), m_bitmap->height()}; }
+
+    TColor brushColor() const { return m_brushColor; }
+    void setBrushColor(TColor color) { m_brushColor = color; }
+    TColor penColor() const { return m_penColor; }
+    void setPenColor(TColor color) { m_penColor = color; }
+
+    // Fills the rectangle, its right column and bottom row left out, with
+    // the brush. Returns the rectangle of pixels changed.
+    TRect FillRect(const TRect& rect);
+
+    // The ellipse inscribed in (x1, y1) - (x2, y2), column x2 and row y2 not
+    // painted: a pixel belongs to it when its centre lies inside. Outlined
+    // one pixel wide with the pen and filled with the brush. Returns the
+    // rectangle of pixels changed.
+    TRect Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
+
+    // Told the rectangle of every change, so the screen can follow.
+    std::function<void(const TRect&)> OnChange;
+
+private:
+    void changed(const TRect& rect);
+
+    Bitmap* m_bitmap;
+    TColor m_penColor = clBlack;
+    TColor m_brushColor = clWhite;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+
+// The texts the user reads, in one place. "%s" and "%d" are filled by the
+// helpers below.
+namespace msg {
+
+inline constexpr const char* ExitQuestion = "終了しますか？";
+inline constexpr const char* ExitCaption = "終了確認";
+
+inline constexpr const char* FOpenError = "ファイル %s は開けません";
+inline constexpr const char* FCreateError = "ファイル %s を作成できません";
+inline constexpr const char* InvalidGraphic = "ビットマップイメージが不正です";
+inline constexpr const char* ReadError = "ストリームからの読み込みエラー";
+inline constexpr const char* WriteError = "ストリームへの書き込みエラー";
+inline constexpr const char* JpegError = "JPEG エラー #%d";
+inline constexpr const char* OSError = "システムエラー。コード：%d.\r\n%s";
+inline constexpr const char* OSCallFailed = "OS 機能呼び出しの失敗";
+inline constexpr const char* IniWriteError = "%s に書き込めません";
+inline constexpr const char* OutOfResources = "システム リソースが足りません";
+inline constexpr const char* NoCanvas = "Canvas に対する描画ができません";
+inline constexpr const char* NotBitmap = "ビットマップを持っている時のみイメージの変更が可能です";
+inline constexpr const char* NoTimer = "タイマーを取得できません";
+inline constexpr const char* NoDefaultPrinter = "デフォルト プリンタが存在しません";
+inline constexpr const char* Printing = "現在印刷中です";
+inline constexpr const char* InvalidPrinter = "選択したプリンタは有効ではありません";
+
+// Replaces the first "%s" of a template.
+std::string withText(const char* templ, const std::string& text);
+// Replaces the first "%d" of a template.
+std::string withNumber(const char* templ, long long number);
+// The system error form, with the error number and the system's own text.
+std::string osError(int code, const std::string& systemText);
+
+} // namespace msg
