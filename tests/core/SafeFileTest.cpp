@@ -1,0 +1,161 @@
+#include "platform/SafeFile.h"
+
+#include "ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using safefile::Failure;
+
+namespace {
+
+Failure replaceText(const std::string& path, const std::string& text)
+{
+    return safefile::replace(path, text.data(), text.size());
+}
+
+mode_t currentUmask()
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
+} // namespace
+
+TEST(SafeFile, CreatesNewFileWithDefaultPermissions)
+{
+    ScratchFolder dir;
+    const std::string path = dir.file("new.ini");
+
+    ASSERT_EQ(replaceText(path, "[SYSTEM]\r\nTop=1\r\n"), Failure::None);
+
+    EXPECT_EQ(readWholeFile(path), "[SYSTEM]\r\nTop=1\r\n");
+    EXPECT_EQ(permissionsOf(path), 0666 & ~currentUmask());
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"new.ini"});
+}
+
+TEST(SafeFile, ReplacesContentAndKeepsPermissions)
+{
+    ScratchFolder dir;
+    const std::string path = dir.file("old.ini");
+    writeWholeFile(path, "a much longer old content than the new one");
+    chmod(path.c_str(), 0604);
+
+    ASSERT_EQ(replaceText(path, "new"), Failure::None);
+
+    EXPECT_EQ(readWholeFile(path), "new");
+    EXPECT_EQ(permissionsOf(path), 0604u);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"old.ini"});
+}
+
+TEST(SafeFile, WritesThroughSymbolicLinks)
+{
+    ScratchFolder dir;
+    ASSERT_EQ(mkdir(dir.file("real").c_str(), 0755), 0);
+    const std::string target = dir.file("real/settings.ini");
+    writeWholeFile(target, "old");
+    // A relative link to a relative link: both must be followed from their own folders.
+    ASSERT_EQ(symlink("real/settings.ini", dir.file("inner").c_str()), 0);
+    ASSERT_EQ(symlink(dir.file("inner").c_str(), dir.file("outer").c_str()), 0);
+
+    ASSERT_EQ(replaceText(dir.file("outer"), "through"), Failure::None);
+
+    struct stat st {};
+    ASSERT_EQ(lstat(dir.file("outer").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(lstat(dir.file("inner").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(readWholeFile(target), "through");
+}
+
+TEST(SafeFile, DanglingLinkCreatesItsTarget)
+{
+    ScratchFolder dir;
+    ASSERT_EQ(symlink("later.ini", dir.file("link").c_str()), 0);
+
+    ASSERT_EQ(replaceText(dir.file("link"), "made"), Failure::None);
+
+    EXPECT_EQ(readWholeFile(dir.file("later.ini")), "made");
+}
+
+// Root passes access() everywhere, so these cases also show that a missing
+// write bit is honoured for root.
+TEST(SafeFile, RefusesWhatCannotBeCreated)
+{
+    struct Case {
+        const char* name;
+        void (*prepare)(const ScratchFolder&);
+        const char* relativePath;
+    };
+    const Case cases[] = {
+        {"read-only file",
+         [](const ScratchFolder& d) {
+             writeWholeFile(d.file("ro.ini"), "keep");
+             chmod(d.file("ro.ini").c_str(), 0444);
+         },
+         "ro.ini"},
+        {"missing folder", [](const ScratchFolder&) {}, "missing/x.ini"},
+        {"read-only folder",
+         [](const ScratchFolder& d) {
+             mkdir(d.file("locked").c_str(), 0755);
+             writeWholeFile(d.file("locked/x.ini"), "keep");
+             chmod(d.file("locked").c_str(), 0555);
+         },
+         "locked/x.ini"},
+        {"a folder in the file's place",
+         [](const ScratchFolder& d) { mkdir(d.file("dir.ini").c_str(), 0755); }, "dir.ini"},
+        {"link loop",
+         [](const ScratchFolder& d) {
+             symlink("b", d.file("a").c_str());
+             symlink("a", d.file("b").c_str());
+         },
+         "a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder dir;
+        c.prepare(dir);
+        const auto before = dir.names();
+        const std::string path = dir.file(c.relativePath);
+        const std::string oldContent = readWholeFile(path);
+
+        EXPECT_EQ(replaceText(path, "new"), Failure::Create);
+
+        EXPECT_EQ(readWholeFile(path), oldContent);
+        EXPECT_EQ(dir.names(), before);
+    }
+}
+
+// A file-size limit makes the write fail part-way, as a full disk would.
+// The limit is set in a child process so the test runner keeps its own.
+TEST(SafeFile, WriteFailureKeepsOldFileAndLeavesNoTemporary)
+{
+    ScratchFolder dir;
+    const std::string path = dir.file("full.ini");
+    writeWholeFile(path, "old content");
+    const std::string big(256 * 1024, 'x');
+
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(static_cast<int>(replaceText(path, big)));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+
+    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(Failure::Write));
+    EXPECT_EQ(readWholeFile(path), "old content");
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"full.ini"});
+}
