@@ -1,0 +1,103 @@
+#include "files/IntegerText.h"
+
+#include <string>
+
+namespace {
+
+constexpr int MaxHexDigits = 8; // significant digits of a 32-bit pattern
+constexpr int64_t Int32Min = INT32_MIN;
+constexpr int64_t Int32Max = INT32_MAX;
+
+int hexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool isDecimalDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Strips a hexadecimal prefix from the front of text; false when there is none.
+bool takeHexPrefix(std::string_view& text)
+{
+    if (!text.empty() && (text[0] == '$' || text[0] == 'x' || text[0] == 'X')) {
+        text.remove_prefix(1);
+        return true;
+    }
+    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        text.remove_prefix(2);
+        return true;
+    }
+    return false;
+}
+
+std::optional<int32_t> parseHexDigits(std::string_view digits)
+{
+    if (digits.empty())
+        return std::nullopt;
+    uint32_t value = 0;
+    int significant = 0;
+    for (const char c : digits) {
+        const int d = hexDigitValue(c);
+        if (d < 0)
+            return std::nullopt;
+        if (significant > 0 || d != 0)
+            ++significant;
+        if (significant > MaxHexDigits)
+            return std::nullopt;
+        value = (value << 4) | static_cast<uint32_t>(d);
+    }
+    return static_cast<int32_t>(value);
+}
+
+std::optional<int32_t> parseDecimalDigits(std::string_view digits, bool negative)
+{
+    if (digits.empty())
+        return std::nullopt;
+    const int64_t limit = negative ? -Int32Min : Int32Max;
+    int64_t value = 0;
+    for (const char c : digits) {
+        if (!isDecimalDigit(c))
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+        if (value > limit)
+            return std::nullopt;
+    }
+    return static_cast<int32_t>(negative ? -value : value);
+}
+
+} // namespace
+
+std::optional<int32_t> parseIntegerText(std::string_view text)
+{
+    // A "0x" at the very start counts as "$" only when digits could follow it.
+    std::string normalised(text);
+    if (normalised.size() > 2 && normalised[0] == '0' && (normalised[1] == 'x' || normalised[1] == 'X'))
+        normalised.replace(0, 2, "$");
+
+    std::string_view rest(normalised);
+    while (!rest.empty() && rest.front() == ' ')
+        rest.remove_prefix(1);
+
+    bool negative = false;
+    if (!rest.empty() && (rest.front() == '+' || rest.front() == '-')) {
+        negative = rest.front() == '-';
+        rest.remove_prefix(1);
+    }
+
+    if (takeHexPrefix(rest))
+        return parseHexDigits(rest);
+    return parseDecimalDigits(rest, negative);
+}
+
+int32_t integerTextOr(std::string_view text, int32_t fallback)
+{
+    return parseIntegerText(text).value_or(fallback);
+}

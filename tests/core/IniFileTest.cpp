@@ -1,0 +1,92 @@
+#include "files/IniFile.h"
+
+#include "ScratchFolder.h"
+#include "platform/Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+void writeGeometry(TIniFile& ini, int32_t top, int32_t left, int32_t width, int32_t height)
+{
+    ini.WriteInteger("SYSTEM", "Top", top);
+    ini.WriteInteger("SYSTEM", "Left", left);
+    ini.WriteInteger("SYSTEM", "Width", width);
+    ini.WriteInteger("SYSTEM", "Height", height);
+}
+
+} // namespace
+
+TEST(IniFile, MissingFileGivesDefaultsAndStaysMissing)
+{
+    ScratchFolder dir;
+    const TIniFile ini(dir.file("Zunpako.INI"));
+
+    EXPECT_EQ(ini.ReadInteger("SYSTEM", "Top", 0), 0);
+    EXPECT_EQ(ini.ReadInteger("SYSTEM", "Width", 500), 500);
+    EXPECT_EQ(ini.ReadString("SYSTEM", "Top", "none"), "none");
+    EXPECT_TRUE(dir.names().empty());
+}
+
+TEST(IniFile, ReadIntegerAppliesTheTextRuleKeyByKey)
+{
+    ScratchFolder dir;
+    const std::string path = dir.file("Zunpako.INI");
+    writeWholeFile(path, "[SYSTEM]\r\nTop=0x20\r\nLeft=$FFFFFFFF\r\nWidth=abc\r\nHeight=0450\r\n");
+    const TIniFile ini(path);
+
+    EXPECT_EQ(ini.ReadInteger("SYSTEM", "Top", 0), 32);
+    EXPECT_EQ(ini.ReadInteger("SYSTEM", "Left", 0), -1);
+    EXPECT_EQ(ini.ReadInteger("SYSTEM", "Width", 500), 500);
+    EXPECT_EQ(ini.ReadInteger("SYSTEM", "Height", 400), 450);
+    EXPECT_EQ(ini.ReadInteger("OTHER", "Height", 400), 400);
+}
+
+TEST(IniFile, WriteThenReadRoundTrips)
+{
+    ScratchFolder dir;
+    const std::string path = dir.file("Zunpako.INI");
+    TIniFile ini(path);
+
+    writeGeometry(ini, -20, INT32_MIN, 700, INT32_MAX);
+    writeGeometry(ini, 114, -5, 800, 600);
+
+    EXPECT_EQ(readWholeFile(path), "[SYSTEM]\nTop=114\nLeft=-5\nWidth=800\nHeight=600\n");
+    EXPECT_EQ(ini.ReadInteger("SYSTEM", "Left", 0), -5);
+    writeGeometry(ini, -20, INT32_MIN, 700, INT32_MAX);
+    EXPECT_EQ(ini.ReadInteger("SYSTEM", "Top", 0), -20);
+    EXPECT_EQ(ini.ReadInteger("SYSTEM", "Left", 0), INT32_MIN);
+    EXPECT_EQ(ini.ReadInteger("SYSTEM", "Height", 0), INT32_MAX);
+}
+
+TEST(IniFile, UnwritableFileRaisesWithItsPathAndKeepsTheFile)
+{
+    ScratchFolder dir;
+    const std::string path = dir.file("Zunpako.INI");
+    const std::string content = "[SYSTEM]\nTop=1\n";
+    writeWholeFile(path, content);
+    chmod(path.c_str(), 0444);
+    TIniFile ini(path);
+
+    try {
+        ini.WriteInteger("SYSTEM", "Top", 2);
+        FAIL() << "a read-only file was written";
+    } catch (const EIniFileException& e) {
+        EXPECT_EQ(e.message(), path + " に書き込めません");
+    }
+    EXPECT_EQ(readWholeFile(path), content);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"Zunpako.INI"});
+}
+
+TEST(IniFile, MissingFolderRaises)
+{
+    ScratchFolder dir;
+    TIniFile ini(dir.file("gone/Zunpako.INI"));
+
+    EXPECT_THROW(ini.WriteInteger("SYSTEM", "Top", 2), EIniFileException);
+}
