@@ -1,0 +1,321 @@
+#include "Main.h"
+
+#include "app/Application.h"
+#include "app/ColorSwatch.h"
+#include "app/Timer.h"
+#include "paper/PaperWidget.h"
+#include "platform/Messages.h"
+#include "ui_Main.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QSessionManager>
+#include <QToolButton>
+
+TfrmMain* frmMain = nullptr;
+
+namespace {
+
+const char* const kPictureFilter = "BMPファイル(*.bmp)|*.bmp|JPGファイル(*.jpg)|*.jpg";
+
+// Keeps the brush still while a handler waits for the user: a message box
+// or dialog runs its own event loop, which would go on delivering ticks.
+// The brush always runs again afterwards, however the handler ends.
+class BrushPause {
+public:
+    explicit BrushPause(Timer& timer) : m_timer(timer) { m_timer.setEnabled(false); }
+    ~BrushPause() { m_timer.setEnabled(true); }
+    BrushPause(const BrushPause&) = delete;
+    BrushPause& operator=(const BrushPause&) = delete;
+
+private:
+    Timer& m_timer;
+};
+
+// The letter a caption underlines: the one after "&".
+int mnemonicKey(const QString& caption)
+{
+    const int at = int(caption.indexOf(QLatin1Char('&')));
+    if (at < 0 || at + 1 >= caption.size())
+        return 0;
+    return caption.at(at + 1).toUpper().unicode();
+}
+
+} // namespace
+
+TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TfrmMain>())
+{
+    createControls();
+    createDialogs();
+    bindEvents();
+    // The creation handler runs at the end of construction; an error in it
+    // is shown and start-up goes on.
+    Application->Dispatch([this] { (this->*OnCreate)(this); });
+}
+
+TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::createControls()
+{
+    ui->setupUi(this);
+    setFont(windowFont());
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+
+    imgPaper = ui->imgPaper;
+    ToolBar1 = ui->ToolBar1;
+    btnSave = ui->btnSave;
+    btnLoad = ui->btnLoad;
+    btnPrint = ui->btnPrint;
+    ToolButton1 = ui->ToolButton1;
+    btnVersion = ui->btnVersion;
+    btnExit = ui->btnExit;
+    btnClear = ui->btnClear;
+    ToolButton2 = ui->ToolButton2;
+    radioWhite = ui->radioWhite;
+    radioBlack = ui->radioBlack;
+    radioAqua = ui->radioAqua;
+    radioBlue = ui->radioBlue;
+    radioLime = ui->radioLime;
+    radioYellow = ui->radioYellow;
+    radioFuchsia = ui->radioFuchsia;
+    radioRed = ui->radioRed;
+
+    // The command keys are the window's own (see keyPressEvent), so the
+    // buttons keep their underlined letters but not Qt's Alt shortcuts.
+    for (QToolButton* button : {btnClear, btnSave, btnLoad, btnPrint, btnVersion, btnExit})
+        button->setShortcut(QKeySequence());
+
+    Timer1 = new Timer(this);
+    Timer1->setInterval(1);
+}
+
+void TfrmMain::createDialogs()
+{
+    OpenDialog1.kind = FileDialog::Kind::Open;
+    OpenDialog1.DefaultExt = "jpg";
+    OpenDialog1.Filter = kPictureFilter;
+    SaveDialog1.kind = FileDialog::Kind::Save;
+    SaveDialog1.DefaultExt = "bmp";
+    SaveDialog1.Filter = kPictureFilter;
+}
+
+// Every event of the window and its controls, bound to its handler. Each
+// handler runs through the application, so an error escaping it reaches the
+// error box instead of Qt's own frames.
+void TfrmMain::bindEvents()
+{
+    OnCreate = &TfrmMain::FormCreate;
+    OnCloseQuery = &TfrmMain::FormCloseQuery;
+    OnClose = &TfrmMain::FormClose;
+    OnResize = &TfrmMain::FormResize;
+
+    connect(imgPaper, &PaperWidget::OnMouseMove, this, [this](Qt::KeyboardModifiers shift, int x, int y) {
+        Application->Dispatch([&] { imgPaperMouseMove(imgPaper, shift, x, y); });
+    });
+    const std::pair<QToolButton*, void (TfrmMain::*)(QObject*)> clicks[] = {
+        {btnClear, &TfrmMain::btnClearClick},     {btnSave, &TfrmMain::btnSaveClick},
+        {btnLoad, &TfrmMain::btnLoadClick},       {btnPrint, &TfrmMain::btnPrintClick},
+        {btnVersion, &TfrmMain::btnVersionClick}, {btnExit, &TfrmMain::btnExitClick},
+    };
+    for (const auto& [button, handler] : clicks) {
+        connect(button, &QToolButton::clicked, this, [this, button = button, handler = handler] {
+            Application->Dispatch([&] { (this->*handler)(button); });
+        });
+    }
+    for (ColorSwatch* swatch : {radioBlack, radioWhite, radioAqua, radioBlue, radioLime, radioYellow,
+                                radioFuchsia, radioRed})
+        bindSwatch(swatch);
+    connect(Timer1, &Timer::OnTimer, this, [this] { Application->Dispatch([this] { Timer1Timer(Timer1); }); });
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &TfrmMain::sessionCloseQuery);
+}
+
+// A swatch's click reaches the handler only when it selects the swatch: a
+// click on the one already selected changes nothing. Only the selected
+// swatch is a tab stop; the arrow keys move within the group.
+void TfrmMain::bindSwatch(ColorSwatch* swatch)
+{
+    swatch->setFocusPolicy(swatch->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+    connect(swatch, &QAbstractButton::toggled, this, [this, swatch](bool checked) {
+        swatch->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
+        if (checked)
+            Application->Dispatch([&] { radioButtonClick(swatch); });
+    });
+}
+
+void TfrmMain::FormCreate(QObject*)
+{
+    // Step 1: the saved window geometry is applied here.
+
+    // The layout is laid out lazily when the window is first shown; the
+    // brush and the first paper need the paper's real size now.
+    layout()->activate();
+    m_lastSize = size();
+    m_brush.initialise(imgPaper->Canvas().ClipRect());
+    FillPaperWhite();
+    Timer1Timer(nullptr);
+}
+
+void TfrmMain::FormClose(QObject*, TCloseAction&)
+{
+    // The window geometry is written here.
+}
+
+void TfrmMain::FormCloseQuery(QObject*, bool& CanClose)
+{
+    const BrushPause pause(*Timer1);
+    if (Application->MessageBox(msg::ExitQuestion, msg::ExitCaption, MB_YESNO) == IDNO)
+        CanClose = false;
+}
+
+void TfrmMain::Close()
+{
+    bool CanClose = true;
+    if (!Application->Dispatch([&] { (this->*OnCloseQuery)(this, CanClose); }) || !CanClose)
+        return;
+    TCloseAction Action = caHide;
+    if (!Application->Dispatch([&] { (this->*OnClose)(this, Action); }))
+        return;
+    if (Action != caNone)
+        Application->Terminate();
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event)
+{
+    // The session is ending and the user agreed: nothing more to ask.
+    if (m_sessionEnding) {
+        event->accept();
+        Application->Terminate();
+        return;
+    }
+    event->ignore();
+    Close();
+}
+
+// Log-off and shut-down ask the same question; No refuses them. The
+// geometry is not written on this way out.
+void TfrmMain::sessionCloseQuery(QSessionManager& manager)
+{
+    if (!manager.allowsInteraction())
+        return;
+    bool CanClose = true;
+    const bool answered = Application->Dispatch([&] { (this->*OnCloseQuery)(this, CanClose); });
+    manager.release();
+    if (!answered || !CanClose) {
+        manager.cancel();
+        return;
+    }
+    m_sessionEnding = true;
+}
+
+void TfrmMain::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // Qt repeats a resize on first show that changed nothing; only a real
+    // change of size empties the paper.
+    if (size() == m_lastSize)
+        return;
+    m_lastSize = size();
+    Application->Dispatch([this] { (this->*OnResize)(this); });
+}
+
+QToolButton* TfrmMain::commandForKey(int key) const
+{
+    for (QToolButton* button : {btnClear, btnSave, btnLoad, btnPrint, btnVersion, btnExit}) {
+        if (button->isVisible() && button->isEnabled() && mnemonicKey(button->text()) == key)
+            return button;
+    }
+    return nullptr;
+}
+
+// A command's key letter runs it as a click does, with or without Alt, in
+// either case.
+void TfrmMain::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers others =
+        event->modifiers() & ~(Qt::AltModifier | Qt::ShiftModifier | Qt::KeypadModifier);
+    if (others == Qt::NoModifier && event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z) {
+        if (QToolButton* button = commandForKey(event->key())) {
+            event->accept();
+            button->click();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TfrmMain::FormResize(QObject*)
+{
+    imgPaper->Picture.clear();
+}
+
+void TfrmMain::btnClearClick(QObject*)
+{
+    FormResize(nullptr);
+    FillPaperWhite();
+}
+
+void TfrmMain::FillPaperWhite()
+{
+    Canvas& canvas = imgPaper->Canvas();
+    canvas.setBrushColor(clWhite);
+    canvas.FillRect(canvas.ClipRect());
+}
+
+void TfrmMain::Timer1Timer(QObject*)
+{
+    const BrushPause pause(*Timer1);
+    if (m_brush.tick(IsCursorOnPaper(), Application->desktop().LeftButtonHeld()))
+        StampBrush();
+}
+
+bool TfrmMain::IsCursorOnPaper()
+{
+    const TPoint p = imgPaper->ScreenToClient(Application->desktop().CursorPos());
+    return isOnPaper(p, imgPaper->Canvas().ClipRect());
+}
+
+void TfrmMain::StampBrush()
+{
+    const TRect box = m_brush.stampRect();
+    Canvas& canvas = imgPaper->Canvas();
+    canvas.setBrushColor(m_brush.BrushColor);
+    canvas.setPenColor(m_brush.BrushColor);
+    canvas.Ellipse(box.Left, box.Top, box.Right, box.Bottom);
+}
+
+void TfrmMain::imgPaperMouseMove(QObject*, Qt::KeyboardModifiers, int X, int Y)
+{
+    m_brush.BrushPos = TPoint{X, Y};
+}
+
+void TfrmMain::radioButtonClick(QObject* Sender)
+{
+    m_brush.BrushColor = static_cast<ColorSwatch*>(Sender)->Color();
+}
+
+void TfrmMain::btnSaveClick(QObject*)
+{
+    const BrushPause pause(*Timer1);
+}
+
+void TfrmMain::btnLoadClick(QObject*)
+{
+    const BrushPause pause(*Timer1);
+}
+
+void TfrmMain::btnPrintClick(QObject*)
+{
+    const BrushPause pause(*Timer1);
+}
+
+void TfrmMain::btnVersionClick(QObject*)
+{
+    const BrushPause pause(*Timer1);
+}
+
+void TfrmMain::btnExitClick(QObject*)
+{
+    Close();
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "app/Desktop.h"
+#include "paper/Brush.h"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class TfrmMain;
+}
+class ColorSwatch;
+class PaperWidget;
+class QSessionManager;
+class QToolButton;
+class Timer;
+
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+
+// The main window: the toolbar with its commands and colour swatches over
+// the paper, and the timer-driven brush that paints on it.
+class TfrmMain : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TfrmMain(QWidget* parent = nullptr);
+    ~TfrmMain() override;
+
+    // A close request, as the close box, Alt+F4 and Exit make it: asks
+    // OnCloseQuery, then runs OnClose and ends the application.
+    void Close();
+
+    // The controls and components of the layout.
+    PaperWidget* imgPaper;
+    QWidget* ToolBar1;
+    QToolButton* btnSave;
+    Timer* Timer1;
+    QToolButton* btnLoad;
+    FileDialog OpenDialog1;
+    FileDialog SaveDialog1;
+    QToolButton* btnPrint;
+    QWidget* ToolButton1;
+    QToolButton* btnVersion;
+    QToolButton* btnExit;
+    QToolButton* btnClear;
+    QWidget* ToolButton2;
+    ColorSwatch* radioWhite;
+    ColorSwatch* radioBlack;
+    ColorSwatch* radioAqua;
+    ColorSwatch* radioBlue;
+    ColorSwatch* radioLime;
+    ColorSwatch* radioYellow;
+    ColorSwatch* radioFuchsia;
+    ColorSwatch* radioRed;
+
+    // The window's own events, bound to their handlers in bindEvents().
+    void (TfrmMain::*OnCreate)(QObject* Sender) = nullptr;
+    void (TfrmMain::*OnCloseQuery)(QObject* Sender, bool& CanClose) = nullptr;
+    void (TfrmMain::*OnClose)(QObject* Sender, TCloseAction& Action) = nullptr;
+    void (TfrmMain::*OnResize)(QObject* Sender) = nullptr;
+
+    // The handlers.
+    void FormCreate(QObject* Sender);
+    void FormClose(QObject* Sender, TCloseAction& Action);
+    void FormCloseQuery(QObject* Sender, bool& CanClose);
+    void Timer1Timer(QObject* Sender);
+    void imgPaperMouseMove(QObject* Sender, Qt::KeyboardModifiers Shift, int X, int Y);
+    void btnClearClick(QObject* Sender);
+    void btnSaveClick(QObject* Sender);
+    void btnLoadClick(QObject* Sender);
+    void btnPrintClick(QObject* Sender);
+    void btnVersionClick(QObject* Sender);
+    void btnExitClick(QObject* Sender);
+    void FormResize(QObject* Sender);
+    void radioButtonClick(QObject* Sender);
+
+    // The brush, for tests and the status of a stroke.
+    const Brush& brush() const { return m_brush; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void createControls();
+    void createDialogs();
+    void bindEvents();
+    void bindSwatch(ColorSwatch* swatch);
+    void sessionCloseQuery(QSessionManager& manager);
+    QToolButton* commandForKey(int key) const;
+
+    void FillPaperWhite();
+    void StampBrush();
+    bool IsCursorOnPaper();
+
+    std::unique_ptr<Ui::TfrmMain> ui;
+    Brush m_brush;
+    QSize m_lastSize;
+    bool m_sessionEnding = false;
+};
+
+// The main window of the run.
+extern TfrmMain* frmMain;

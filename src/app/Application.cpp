@@ -1,0 +1,109 @@
+#include "app/Application.h"
+
+#include "app/ErrorText.h"
+#include "platform/Messages.h"
+#include "platform/ModulePath.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QWidget>
+
+#include <algorithm>
+
+TApplication* Application = nullptr;
+
+namespace {
+
+const char* const kWindowFontFamily = "ＭＳ Ｐゴシック";
+// Stands in for the window font where it is not installed.
+const char* const kWindowFontStandIn = "IPAPGothic";
+
+} // namespace
+
+QFont windowFont(int pixelSize)
+{
+    QFont font(QString::fromUtf8(kWindowFontFamily));
+    font.setPixelSize(pixelSize);
+    font.setStyleStrategy(QFont::PreferDefault);
+    return font;
+}
+
+TApplication::TApplication(Desktop& desktop, QObject* parent)
+    : QObject(parent), m_desktop(desktop), m_title(applicationTitle(ParamStr0()))
+{
+    QFont::insertSubstitution(QString::fromUtf8(kWindowFontFamily), QString::fromUtf8(kWindowFontStandIn));
+    QGuiApplication::setApplicationDisplayName(QString());
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    Application = this;
+}
+
+TApplication::~TApplication()
+{
+    // Windows go first, in the reverse order of their making.
+    while (!m_forms.empty())
+        m_forms.pop_back();
+    if (Application == this)
+        Application = nullptr;
+}
+
+void TApplication::Run()
+{
+    if (m_mainForm)
+        m_mainForm->show();
+    QApplication::exec();
+}
+
+void TApplication::Terminate()
+{
+    // exit(), not quit(): quit() would send every window a close request,
+    // which would ask the exit question a second time.
+    QCoreApplication::exit(0);
+}
+
+bool TApplication::Dispatch(const std::function<void()>& handler)
+{
+    try {
+        handler();
+        return true;
+    } catch (...) {
+        HandleException(std::current_exception());
+        return false;
+    }
+}
+
+void TApplication::HandleException(std::exception_ptr error)
+{
+    if (QWidget* grabber = QWidget::mouseGrabber())
+        grabber->releaseMouse();
+    try {
+        std::rethrow_exception(error);
+    } catch (const Exception& e) {
+        ShowException(e);
+    } catch (const std::bad_alloc&) {
+        ShowException(Exception(msg::OutOfMemory));
+    } catch (...) {
+        ShowException(Exception(""));
+    }
+}
+
+void TApplication::ShowException(const Exception& error)
+{
+    const std::string text = errorBoxText(error.message());
+    // An error that repeats on every brush tick would open a box inside the
+    // box already up; one box at a time for the same error is enough.
+    if (std::find(m_openErrorBoxes.begin(), m_openErrorBoxes.end(), text) != m_openErrorBoxes.end())
+        return;
+    m_openErrorBoxes.push_back(text);
+    try {
+        MessageBox(text, m_title, MB_OK | MB_ICONERROR);
+    } catch (...) {
+        m_openErrorBoxes.pop_back();
+        throw;
+    }
+    m_openErrorBoxes.erase(std::find(m_openErrorBoxes.begin(), m_openErrorBoxes.end(), text));
+}
+
+int TApplication::MessageBox(const std::string& text, const std::string& caption, unsigned flags)
+{
+    return m_desktop.MessageBox(text, caption, flags);
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "app/Desktop.h"
+#include "platform/Exception.h"
+
+#include <QObject>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+// The application object: the title, the windows it owns, the one error
+// path every handler's escaping error takes, and the end of the run.
+class TApplication : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TApplication(Desktop& desktop, QObject* parent = nullptr);
+    ~TApplication() override;
+
+    // The title every error box carries, made from the executable's name.
+    const std::string& Title() const { return m_title; }
+    Desktop& desktop() { return m_desktop; }
+
+    void Initialize() {}
+
+    // Builds a window owned by the application into var. The first window
+    // built becomes the main window. If building fails, var is left null and
+    // the error passes on.
+    template <typename Form>
+    void CreateForm(Form*& var)
+    {
+        var = nullptr;
+        auto form = std::make_unique<Form>();
+        var = form.get();
+        if (!m_mainForm)
+            m_mainForm = form.get();
+        m_forms.push_back(std::move(form));
+    }
+
+    // Shows the main window and runs the event loop until Terminate.
+    void Run();
+    void Terminate();
+
+    // Runs a handler; an error escaping it goes to HandleException. Returns
+    // whether the handler ran to its end.
+    bool Dispatch(const std::function<void()>& handler);
+
+    // The single error path: cancels any mouse capture and shows the error.
+    void HandleException(std::exception_ptr error);
+    void ShowException(const Exception& error);
+
+    int MessageBox(const std::string& text, const std::string& caption, unsigned flags);
+
+private:
+    Desktop& m_desktop;
+    std::string m_title;
+    std::vector<std::unique_ptr<QWidget>> m_forms;
+    QWidget* m_mainForm = nullptr;
+    std::vector<std::string> m_openErrorBoxes;
+};
+
+// The one application object of the run.
+extern TApplication* Application;
+
+// The window font: "ＭＳ Ｐゴシック", 12 pixels high, drawn in IPA P Gothic.
+QFont windowFont(int pixelSize = 12);

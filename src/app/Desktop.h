@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QPoint>
+
+#include <string>
+
+class QDialog;
+
+// Message box flags and answers, as the classic desktop numbers them.
+enum MessageBoxFlags : unsigned {
+    MB_OK = 0x0,
+    MB_YESNO = 0x4,
+    MB_ICONERROR = 0x10,
+};
+enum MessageBoxResult : int {
+    IDOK = 1,
+    IDYES = 6,
+    IDNO = 7,
+};
+
+// A file dialog's settings and what the user last confirmed in it.
+struct FileDialog {
+    enum class Kind { Open, Save };
+    Kind kind = Kind::Open;
+    std::string DefaultExt;
+    std::string Filter;    // "description|pattern|description|pattern"
+    int FilterIndex = 1;   // the chosen file-type entry, counted from 1
+    std::string FileName;  // the full path last confirmed
+};
+
+// Everything the program asks of a person or of the system while it runs.
+// The Qt implementation is the one the program ships; tests answer through
+// their own.
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+
+    // Shows a modal message box; returns the button pressed, or 0 when the
+    // box cannot be shown.
+    virtual int MessageBox(const std::string& text, const std::string& caption, unsigned flags) = 0;
+
+    // Shows a file dialog; on confirmation updates FileName and FilterIndex
+    // and returns true. A cancel changes nothing.
+    virtual bool Execute(FileDialog& dialog) = 0;
+
+    // Shows a dialog modally and returns its result.
+    virtual int ShowModal(QDialog& dialog) = 0;
+
+    // The mouse cursor's position on the screen, in logical pixels.
+    virtual QPoint CursorPos() = 0;
+
+    // Whether the left button is held, as far as the event queue has told.
+    virtual bool LeftButtonHeld() = 0;
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "app/Desktop.h"
+
+// The desktop as Qt shows it: real message boxes, Qt's own file dialog and
+// the real mouse.
+class QtDesktop : public Desktop {
+public:
+    int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
+    bool Execute(FileDialog& dialog) override;
+    int ShowModal(QDialog& dialog) override;
+    QPoint CursorPos() override;
+    bool LeftButtonHeld() override;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+#include <cstdint>
+
+// A timer in the manner of the classic desktop: switching it on starts the
+// period afresh, switching it off means no tick until it is on again, and
+// ticks come on the system clock's edges (see TickClock.h).
+class Timer : public QObject {
+    Q_OBJECT
+
+public:
+    explicit Timer(QObject* parent = nullptr);
+
+    bool Enabled() const { return m_enabled; }
+    // Does nothing when the value equals the current one.
+    void setEnabled(bool enabled);
+
+    int Interval() const { return m_interval; }
+    void setInterval(int milliseconds);
+
+signals:
+    void OnTimer();
+
+private:
+    void arm();
+    void fire();
+
+    QTimer m_timer;
+    bool m_enabled = false;
+    int m_interval = 1000;
+    std::int64_t m_dueNs = 0;
+};

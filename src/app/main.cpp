@@ -1,1 +1,23 @@
-int main() { return 0; }
+#include "Main.h"
+#include "app/Application.h"
+#include "app/QtDesktop.h"
+#include "platform/Exception.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication qtApplication(argc, argv);
+    QtDesktop desktop;
+    TApplication application(desktop);
+    try {
+        Application->Initialize();
+        Application->CreateForm(frmMain);
+        Application->Run();
+    } catch (const Exception& error) {
+        Application->ShowException(error);
+    } catch (...) {
+        Application->ShowException(Exception(""));
+    }
+    return 0;
+}

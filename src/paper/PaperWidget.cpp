@@ -1,0 +1,158 @@
+#include "paper/PaperWidget.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <cmath>
+
+namespace {
+
+QList<QRgb> colorTableOf(const Bitmap& bitmap)
+{
+    // Indices beyond a short table show as black, as they read.
+    QList<QRgb> table(1 << bitmap.bitsPerPixel(), qRgb(0, 0, 0));
+    const auto& entries = bitmap.colorTable();
+    for (int i = 0; i < table.size() && i < int(entries.size()); ++i)
+        table[i] = qRgb(entries[i].Red, entries[i].Green, entries[i].Blue);
+    return table;
+}
+
+// The Qt format that reads the bitmap's memory as it is, if there is one.
+QImage::Format directFormat(const Bitmap& bitmap)
+{
+    const ColorMasks masks = bitmap.effectiveMasks();
+    switch (bitmap.bitsPerPixel()) {
+    case 1:
+        return QImage::Format_Mono;
+    case 8:
+        return QImage::Format_Indexed8;
+    case 16:
+        if (masks == ColorMasks{0x7C00, 0x03E0, 0x001F, masks.Alpha})
+            return QImage::Format_RGB555;
+        if (masks == ColorMasks{0xF800, 0x07E0, 0x001F, masks.Alpha})
+            return QImage::Format_RGB16;
+        return QImage::Format_Invalid;
+    case 24:
+        return QImage::Format_BGR888;
+    case 32:
+        return bitmap.masks().isDefault() ? QImage::Format_RGB32 : QImage::Format_Invalid;
+    default:
+        return QImage::Format_Invalid;
+    }
+}
+
+} // namespace
+
+PaperWidget::PaperWidget(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_StaticContents);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::NoFocus);
+    Picture.OnChange = [this](const TRect* rect) { pictureChanged(rect); };
+}
+
+std::int32_t PaperWidget::paperWidth() const
+{
+    return std::int32_t(std::lround(width() * devicePixelRatioF()));
+}
+
+std::int32_t PaperWidget::paperHeight() const
+{
+    return std::int32_t(std::lround(height() * devicePixelRatioF()));
+}
+
+::Canvas& PaperWidget::Canvas()
+{
+    return Picture.canvas(paperWidth(), paperHeight());
+}
+
+TPoint PaperWidget::ScreenToClient(const QPoint& global) const
+{
+    const QPointF local = QPointF(mapFromGlobal(global)) * devicePixelRatioF();
+    return TPoint{std::int32_t(std::floor(local.x())), std::int32_t(std::floor(local.y()))};
+}
+
+void PaperWidget::pictureChanged(const TRect* rect)
+{
+    if (rect)
+        update(toWidget(*rect));
+    else
+        update();
+}
+
+QRect PaperWidget::toWidget(const TRect& paperRect) const
+{
+    const qreal dpr = devicePixelRatioF();
+    const int left = int(std::floor(paperRect.Left / dpr));
+    const int top = int(std::floor(paperRect.Top / dpr));
+    const int right = int(std::ceil(paperRect.Right / dpr));
+    const int bottom = int(std::ceil(paperRect.Bottom / dpr));
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+QRect PaperWidget::toPaper(const QRect& widgetRect) const
+{
+    const qreal dpr = devicePixelRatioF();
+    const int left = int(std::floor(widgetRect.left() * dpr));
+    const int top = int(std::floor(widgetRect.top() * dpr));
+    const int right = int(std::ceil((widgetRect.right() + 1) * dpr));
+    const int bottom = int(std::ceil((widgetRect.bottom() + 1) * dpr));
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+QImage PaperWidget::imageOf(const QRect& paperRect) const
+{
+    const Bitmap& bitmap = *Picture.graphic();
+    const QImage::Format format = directFormat(bitmap);
+    if (format != QImage::Format_Invalid) {
+        // Reads the paper's own memory; nothing is copied.
+        QImage image(bitmap.bits(), bitmap.width(), bitmap.height(), qsizetype(bitmap.bytesPerLine()),
+                     format);
+        if (bitmap.bitsPerPixel() <= 8)
+            image.setColorTable(colorTableOf(bitmap));
+        return image;
+    }
+    // Other layouts (4-bit, unusual masks) are converted, just the part shown.
+    QImage image(paperRect.size(), QImage::Format_RGB32);
+    for (int y = 0; y < paperRect.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < paperRect.width(); ++x) {
+            const TColor c = bitmap.pixel(paperRect.left() + x, paperRect.top() + y);
+            line[x] = qRgb(redOf(c), greenOf(c), blueOf(c));
+        }
+    }
+    return image;
+}
+
+void PaperWidget::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    const QColor background = palette().color(QPalette::Window);
+    const Bitmap* bitmap = Picture.graphic();
+    if (!bitmap || bitmap->isEmpty()) {
+        painter.fillRect(event->rect(), background);
+        return;
+    }
+    const qreal dpr = devicePixelRatioF();
+    const QRect paperRect = toPaper(event->rect()).intersected(QRect(0, 0, bitmap->width(), bitmap->height()));
+    if (!paperRect.isEmpty()) {
+        QImage image = imageOf(paperRect);
+        image.setDevicePixelRatio(dpr);
+        const bool whole = image.width() == bitmap->width() && image.height() == bitmap->height();
+        const QRect source = whole ? paperRect : QRect(QPoint(0, 0), paperRect.size());
+        painter.drawImage(QPointF(paperRect.left() / dpr, paperRect.top() / dpr), image, source);
+    }
+    // The window's background shows beyond the paper's right and bottom edges.
+    QRegion beyond(event->rect());
+    beyond -= QRect(0, 0, int(std::ceil(bitmap->width() / dpr)), int(std::ceil(bitmap->height() / dpr)));
+    for (const QRect& r : beyond)
+        painter.fillRect(r, background);
+}
+
+void PaperWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPointF p = event->position() * devicePixelRatioF();
+    emit OnMouseMove(event->modifiers(), int(std::floor(p.x())), int(std::floor(p.y())));
+}

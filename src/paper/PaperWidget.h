@@ -1,0 +1,43 @@
+#pragma once
+
+#include "paper/Picture.h"
+
+#include <QImage>
+#include <QWidget>
+
+// The paper control: shows its picture unscaled from its top-left corner,
+// one paper pixel per device pixel, and the window's background beyond it.
+class PaperWidget : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PaperWidget(QWidget* parent = nullptr);
+
+    ::Picture Picture;
+
+    // The picture's canvas; an empty picture first gets a white paper as
+    // large as the control.
+    ::Canvas& Canvas();
+
+    // The control's size in paper pixels.
+    std::int32_t paperWidth() const;
+    std::int32_t paperHeight() const;
+
+    // A position on the screen as a paper position.
+    TPoint ScreenToClient(const QPoint& global) const;
+
+signals:
+    // The mouse moved over the control, or anywhere during a left-button
+    // press that began on it; X and Y are paper pixels.
+    void OnMouseMove(Qt::KeyboardModifiers Shift, int X, int Y);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    void pictureChanged(const TRect* rect);
+    QImage imageOf(const QRect& paperRect) const;
+    QRect toWidget(const TRect& paperRect) const;
+    QRect toPaper(const QRect& widgetRect) const;
+};

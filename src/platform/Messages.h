@@ -19,6 +19,7 @@ inline constexpr const char* OSError = "システムエラー。コード：%d.\
 inline constexpr const char* OSCallFailed = "OS 機能呼び出しの失敗";
 inline constexpr const char* IniWriteError = "%s に書き込めません";
 inline constexpr const char* OutOfResources = "システム リソースが足りません";
+inline constexpr const char* OutOfMemory = "メモリが不足しています";
 inline constexpr const char* NoCanvas = "Canvas に対する描画ができません";
 inline constexpr const char* NotBitmap = "ビットマップを持っている時のみイメージの変更が可能です";
 inline constexpr const char* NoTimer = "タイマーを取得できません";

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "paper/Types.h"
+
+#include <QColor>
+#include <QRadioButton>
+
+// A colour swatch: a radio button without a caption whose box, beside the
+// radio mark, is painted in the ink colour it selects.
+class ColorSwatch : public QRadioButton {
+    Q_OBJECT
+    Q_PROPERTY(QColor color READ color WRITE setColor)
+
+public:
+    explicit ColorSwatch(QWidget* parent = nullptr);
+
+    QColor color() const { return m_color; }
+    void setColor(const QColor& color);
+
+    // The colour as the brush takes it.
+    TColor Color() const { return rgb(std::uint8_t(m_color.red()), std::uint8_t(m_color.green()),
+                                      std::uint8_t(m_color.blue())); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor m_color = Qt::black;
+};
