@@ -1,0 +1,649 @@
+"""End-to-end harness: the real Zunpako under its own X server and window manager.
+
+Every test script starts one Session: a private Xvfb on a display number that
+Xvfb picks itself (so tests can run side by side), with openbox managing its
+windows. The test starts the program in a fresh folder of its own (the program
+keeps Zunpako.INI beside its executable), then drives it with xdotool and looks
+at the screen through screenshots. Everything is stopped and removed when the
+session ends, also when the test fails.
+
+Tools used: Xvfb, openbox, xdotool, xprop and xwininfo (x11-utils), ImageMagick's
+import. Python standard library only.
+
+A test script:
+
+    import harness
+
+    def test(s, exe):
+        app = s.start_app(exe, ini="[SYSTEM]\\nWidth=600\\n")
+        win = app.main_window()                  # waits until it is shown
+        win.press_for(100, 100, seconds=0.5)     # client coordinates
+        shot = win.screenshot()                  # client area as an Image
+        harness.check(shot.pixel(100, 100) == harness.BLACK, "no ink")
+        s.key("alt+F4")
+        box = s.wait_for_window("終了確認")
+        s.key("Return")
+        harness.check(app.wait_exit() == 0, "exit code")
+
+    if __name__ == "__main__":
+        harness.main(test)
+
+harness.main(test) takes the executable from the command line (ctest passes
+$<TARGET_FILE:Zunpako>), runs the test inside a Session, prints PASS, or FAIL
+with the reason, the program's output and a screenshot saved as
+<script>-failure.png in the working folder, and exits non-zero on failure.
+
+Session (context manager)
+    display, env               DISPLAY and an environment for X clients
+    start_app(exe, ini=None, env=None, ini_bytes=None) -> App
+    wait_for_window(name, timeout) -> Window   name is matched whole (a regex)
+    windows(name) -> [Window]                 visible windows with that name now
+    wait_no_window(name, timeout)
+    key(*keys), type(text)                    xdotool, to the focused window
+    mouse_move(x, y), mouse_down(button), mouse_up(button), click(x, y, button)
+    press_for(x, y, seconds)                  one xdotool run: move, hold, release
+    drag(x1, y1, x2, y2)
+    pointer() -> (x, y)
+    screenshot(rect=None) -> Image            the root window, or a part of it
+    save_png(path, rect=None)
+
+App
+    dir, executable, ini_path, process
+    main_window(timeout) -> Window            the visible window named Zunpako
+    windows() -> [Window]                     all its visible windows now
+    running(), wait_exit(timeout) -> exit code, kill()
+    output() -> (stdout, stderr) so far, read_ini() -> text or None
+
+Window (screen coordinates unless the name says client)
+    id, name(), exists()
+    client_rect() -> Rect                     the client area on the screen
+    frame_extents() -> (left, right, top, bottom)
+    frame_rect() -> Rect                      the outer frame on the screen
+    to_screen(cx, cy) -> (x, y)
+    activate(), resize(w, h) (client size, through the window manager)
+    click(cx, cy), press_for(cx, cy, seconds), mouse_move(cx, cy)
+    screenshot(frame=False) -> Image          client area, or the whole frame
+    wait_closed(timeout)
+
+Image
+    width, height, pixel(x, y) -> (r, g, b), crop(x, y, w, h)
+    count(colour or predicate), bbox(predicate) -> Rect or None
+    dominant() -> (colour, count), save_ppm(path)
+
+Helpers: check(cond, message), wait_until(predicate, timeout, message),
+stay_true(predicate, seconds, message) for "nothing happens" checks,
+Rect(x, y, width, height), colour constants BLACK, WHITE, ...,
+TestFailure (the failure a test reports).
+"""
+
+import collections
+import os
+import re
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+BLACK = (0, 0, 0)
+WHITE = (255, 255, 255)
+AQUA = (0, 255, 255)
+BLUE = (0, 0, 255)
+LIME = (0, 255, 0)
+YELLOW = (255, 255, 0)
+FUCHSIA = (255, 0, 255)
+RED = (255, 0, 0)
+
+SCREEN_WIDTH = 1280
+SCREEN_HEIGHT = 1024
+APP_NAME = "Zunpako"
+
+Rect = collections.namedtuple("Rect", "x y width height")
+
+
+class TestFailure(Exception):
+    """What a test reports when the program does not do what it should."""
+
+
+def check(condition, message):
+    if not condition:
+        raise TestFailure(message)
+
+
+def wait_until(predicate, timeout=10.0, message="condition", interval=0.05):
+    """Polls predicate until it returns something true; returns that value."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise TestFailure("timed out after %.1f s waiting for %s" % (timeout, message))
+        time.sleep(interval)
+
+
+def stay_true(predicate, seconds=0.5, message="condition", interval=0.05):
+    """Checks that predicate holds throughout a short span: for things that
+    must NOT happen, where there is no event to wait for."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        check(predicate(), message)
+        time.sleep(interval)
+    check(predicate(), message)
+
+
+# -- images ------------------------------------------------------------------
+
+class Image:
+    """RGB pixels, rows top first, 3 bytes a pixel."""
+
+    def __init__(self, width, height, data):
+        self.width = width
+        self.height = height
+        self.data = data
+
+    @classmethod
+    def from_ppm(cls, blob):
+        fields = []
+        pos = 0
+        # Header: "P6", width, height, maxval, separated by whitespace and comments.
+        while len(fields) < 4:
+            while blob[pos:pos + 1].isspace():
+                pos += 1
+            if blob[pos:pos + 1] == b"#":
+                pos = blob.index(b"\n", pos) + 1
+                continue
+            start = pos
+            while not blob[pos:pos + 1].isspace():
+                pos += 1
+            fields.append(blob[start:pos])
+        pos += 1  # the single whitespace byte before the pixels
+        if fields[0] != b"P6":
+            raise ValueError("not a binary PPM: %r" % fields[0])
+        width, height, maxval = (int(f) for f in fields[1:])
+        pixels = blob[pos:]
+        if maxval > 255:
+            # Two bytes a sample, big-endian: keep the high byte.
+            pixels = bytes(pixels[0::2])
+        if len(pixels) < width * height * 3:
+            raise ValueError("short PPM: %d bytes for %dx%d" % (len(pixels), width, height))
+        return cls(width, height, bytes(pixels[:width * height * 3]))
+
+    def pixel(self, x, y):
+        if not (0 <= x < self.width and 0 <= y < self.height):
+            raise IndexError("pixel (%d, %d) outside %dx%d" % (x, y, self.width, self.height))
+        i = (y * self.width + x) * 3
+        return tuple(self.data[i:i + 3])
+
+    def crop(self, x, y, width, height):
+        x0, y0 = max(0, x), max(0, y)
+        x1, y1 = min(self.width, x + width), min(self.height, y + height)
+        if x1 <= x0 or y1 <= y0:
+            return Image(0, 0, b"")
+        rows = [self.data[(row * self.width + x0) * 3:(row * self.width + x1) * 3]
+                for row in range(y0, y1)]
+        return Image(x1 - x0, y1 - y0, b"".join(rows))
+
+    def pixels(self):
+        """(x, y, (r, g, b)) for every pixel."""
+        d = self.data
+        for y in range(self.height):
+            base = y * self.width * 3
+            for x in range(self.width):
+                i = base + x * 3
+                yield x, y, (d[i], d[i + 1], d[i + 2])
+
+    def count(self, match):
+        """How many pixels equal the colour `match` or satisfy it as a predicate."""
+        test = match if callable(match) else (lambda c: c == match)
+        return sum(1 for _, _, c in self.pixels() if test(c))
+
+    def bbox(self, predicate):
+        """The smallest Rect holding every pixel that satisfies predicate, or None."""
+        xs, ys = [], []
+        for x, y, c in self.pixels():
+            if predicate(c):
+                xs.append(x)
+                ys.append(y)
+        if not xs:
+            return None
+        return Rect(min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1)
+
+    def dominant(self):
+        """The most frequent colour and how many pixels have it."""
+        counts = collections.Counter(c for _, _, c in self.pixels())
+        return counts.most_common(1)[0] if counts else (None, 0)
+
+    def save_ppm(self, path):
+        with open(path, "wb") as f:
+            f.write(b"P6\n%d %d\n255\n" % (self.width, self.height))
+            f.write(self.data)
+
+
+def is_dark(colour, limit=96):
+    return max(colour) < limit
+
+
+# -- windows -----------------------------------------------------------------
+
+class Window:
+    def __init__(self, session, window_id):
+        self.session = session
+        self.id = int(window_id)
+
+    def __repr__(self):
+        return "Window(0x%x)" % self.id
+
+    def _xwininfo(self):
+        out = self.session.run("xwininfo", "-id", str(self.id)).stdout
+        values = {}
+        for line in out.splitlines():
+            key, _, value = line.strip().partition(":")
+            values[key.strip()] = value.strip()
+        return values
+
+    def exists(self):
+        result = self.session.run("xwininfo", "-id", str(self.id), check=False)
+        return result.returncode == 0 and "IsViewable" in result.stdout
+
+    def name(self):
+        return self.session.run("xdotool", "getwindowname", str(self.id)).stdout.rstrip("\n")
+
+    def client_rect(self):
+        v = self._xwininfo()
+        return Rect(int(v["Absolute upper-left X"]), int(v["Absolute upper-left Y"]),
+                    int(v["Width"]), int(v["Height"]))
+
+    def frame_extents(self):
+        """(left, right, top, bottom) border widths the window manager added."""
+        out = self.session.run("xprop", "-id", str(self.id), "_NET_FRAME_EXTENTS").stdout
+        numbers = re.findall(r"\d+", out.partition("=")[2])
+        if len(numbers) != 4:
+            return (0, 0, 0, 0)
+        return tuple(int(n) for n in numbers)
+
+    def frame_rect(self):
+        c = self.client_rect()
+        left, right, top, bottom = self.frame_extents()
+        return Rect(c.x - left, c.y - top, c.width + left + right, c.height + top + bottom)
+
+    def to_screen(self, cx, cy):
+        c = self.client_rect()
+        return c.x + cx, c.y + cy
+
+    def activate(self):
+        self.session.xdotool("windowactivate", "--sync", str(self.id))
+
+    def resize(self, width, height):
+        """Asks for a client size the way a program would; the window manager decides."""
+        self.session.xdotool("windowsize", str(self.id), str(width), str(height))
+
+    def mouse_move(self, cx, cy):
+        self.session.mouse_move(*self.to_screen(cx, cy))
+
+    def click(self, cx, cy, button=1):
+        self.session.click(*self.to_screen(cx, cy), button=button)
+
+    def press_for(self, cx, cy, seconds, button=1):
+        self.session.press_for(*self.to_screen(cx, cy), seconds=seconds, button=button)
+
+    def screenshot(self, frame=False):
+        return self.session.screenshot(self.frame_rect() if frame else self.client_rect())
+
+    def wait_closed(self, timeout=10.0):
+        wait_until(lambda: not self.exists(), timeout, "window %r to close" % self)
+
+
+# -- the program -------------------------------------------------------------
+
+class App:
+    """One run of the program from a private copy of its executable."""
+
+    def __init__(self, session, executable, ini=None, env=None, ini_bytes=None):
+        self.session = session
+        self.dir = tempfile.mkdtemp(prefix="app-", dir=session.dir)
+        name = os.path.basename(executable)
+        self.executable = os.path.join(self.dir, name)
+        shutil.copy2(executable, self.executable)
+        self.ini_path = os.path.splitext(self.executable)[0] + ".INI"
+        if ini is not None:
+            ini_bytes = ini.encode("utf-8")
+        if ini_bytes is not None:
+            with open(self.ini_path, "wb") as f:
+                f.write(ini_bytes)
+        runtime = os.path.join(self.dir, "runtime")
+        os.mkdir(runtime, 0o700)
+        app_env = session.client_env()
+        app_env.update({
+            "QT_QPA_PLATFORM": "xcb",
+            "XDG_RUNTIME_DIR": runtime,
+            # No session bus: nothing of the host's desktop is reached.
+            "DBUS_SESSION_BUS_ADDRESS": "unix:path=" + os.path.join(runtime, "no-bus"),
+            "NO_AT_BRIDGE": "1",
+        })
+        app_env.update(env or {})
+        self._stdout_path = os.path.join(self.dir, "stdout.txt")
+        self._stderr_path = os.path.join(self.dir, "stderr.txt")
+        with open(self._stdout_path, "wb") as out, open(self._stderr_path, "wb") as err:
+            self.process = subprocess.Popen([self.executable], cwd=self.dir, env=app_env,
+                                            stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+        self.exit_code = None
+
+    def running(self):
+        return self.process.poll() is None
+
+    def main_window(self, timeout=20.0):
+        """The program's main window once it is visible."""
+        def find():
+            if not self.running():
+                raise TestFailure("the program ended with code %s before showing its window\n%s"
+                                  % (self.process.returncode, self.describe_output()))
+            found = self.session.windows(APP_NAME)
+            return found[0] if found else None
+        window = wait_until(find, timeout, "the main window %r" % APP_NAME)
+        # A window is visible a moment before the window manager has framed it.
+        wait_until(lambda: any(window.frame_extents()), timeout, "the window's frame")
+        return window
+
+    def windows(self):
+        """The program's visible top-level windows."""
+        result = self.session.run("xdotool", "search", "--onlyvisible", "--pid",
+                                  str(self.process.pid), check=False)
+        return [Window(self.session, w) for w in result.stdout.split()]
+
+    def wait_exit(self, timeout=10.0):
+        try:
+            self.exit_code = self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise TestFailure("the program did not end within %.1f s" % timeout)
+        return self.exit_code
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+    def output(self):
+        def read(path):
+            try:
+                with open(path, "rb") as f:
+                    return f.read().decode("utf-8", "replace")
+            except OSError:
+                return ""
+        return read(self._stdout_path), read(self._stderr_path)
+
+    def describe_output(self):
+        out, err = self.output()
+        return "--- program stdout ---\n%s--- program stderr ---\n%s" % (out, err)
+
+    def read_ini(self):
+        try:
+            with open(self.ini_path, "rb") as f:
+                return f.read().decode("utf-8", "replace")
+        except FileNotFoundError:
+            return None
+
+
+# -- the session -------------------------------------------------------------
+
+class Session:
+    """A private X server with a window manager, and the programs started on it."""
+
+    def __init__(self, width=SCREEN_WIDTH, height=SCREEN_HEIGHT, start_timeout=30.0):
+        self.width = width
+        self.height = height
+        self.start_timeout = start_timeout
+        self.dir = None
+        self.display = None
+        self.apps = []
+        self._xvfb = None
+        self._wm = None
+
+    # lifecycle
+
+    def __enter__(self):
+        try:
+            self.dir = tempfile.mkdtemp(prefix="zunpako-e2e-")
+            self._start_xvfb()
+            self._start_wm()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def close(self):
+        for app in self.apps:
+            app.kill()
+        self.apps = []
+        for proc in (self._wm, self._xvfb):
+            if proc is not None and proc.poll() is None:
+                proc.send_signal(signal.SIGTERM)
+                try:
+                    proc.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait()
+        self._wm = self._xvfb = None
+        if self.dir is not None:
+            shutil.rmtree(self.dir, ignore_errors=True)
+            self.dir = None
+
+    def _start_xvfb(self):
+        read_end, write_end = os.pipe()
+        try:
+            with open(os.path.join(self.dir, "xvfb.log"), "wb") as log:
+                self._xvfb = subprocess.Popen(
+                    ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                     "%dx%dx24" % (self.width, self.height), "-nolisten", "tcp", "-noreset"],
+                    pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+            os.close(write_end)
+            write_end = None
+            # Xvfb writes the display number it took once it accepts connections.
+            number = b""
+            deadline = time.monotonic() + self.start_timeout
+            while not number.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                if left <= 0 or self._xvfb.poll() is not None:
+                    raise RuntimeError("Xvfb did not start:\n" + self._log("xvfb.log"))
+                ready, _, _ = select.select([read_end], [], [], min(left, 0.5))
+                if ready:
+                    chunk = os.read(read_end, 64)
+                    if not chunk:
+                        raise RuntimeError("Xvfb closed its display pipe:\n" + self._log("xvfb.log"))
+                    number += chunk
+            self.display = ":" + number.decode().strip()
+        finally:
+            os.close(read_end)
+            if write_end is not None:
+                os.close(write_end)
+
+    def _start_wm(self):
+        env = self.client_env()
+        for sub in ("config", "cache", "home"):
+            os.makedirs(os.path.join(self.dir, sub), exist_ok=True)
+        env.update({"XDG_CONFIG_HOME": os.path.join(self.dir, "config"),
+                    "XDG_CACHE_HOME": os.path.join(self.dir, "cache"),
+                    "HOME": os.path.join(self.dir, "home")})
+        with open(os.path.join(self.dir, "openbox.log"), "wb") as log:
+            self._wm = subprocess.Popen(["openbox", "--sm-disable"], env=env,
+                                        stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+
+        def ready():
+            if self._wm.poll() is not None:
+                raise RuntimeError("openbox ended at start:\n" + self._log("openbox.log"))
+            out = self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False).stdout
+            return "window id #" in out
+        wait_until(ready, self.start_timeout, "openbox to manage the screen")
+
+    def _log(self, name):
+        try:
+            with open(os.path.join(self.dir, name), "rb") as f:
+                return f.read().decode("utf-8", "replace")[-4000:]
+        except OSError:
+            return ""
+
+    # running things on the display
+
+    def client_env(self):
+        env = dict(os.environ)
+        for name in ("WAYLAND_DISPLAY", "SESSION_MANAGER", "XAUTHORITY", "QT_QPA_PLATFORM",
+                     "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
+                     "QT_FONT_DPI"):
+            env.pop(name, None)
+        env["DISPLAY"] = self.display
+        env.setdefault("LANG", "C.UTF-8")
+        return env
+
+    @property
+    def env(self):
+        return self.client_env()
+
+    def run(self, *args, check=True, timeout=20.0):
+        try:
+            result = subprocess.run(list(args), env=self.client_env(), capture_output=True,
+                                    timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise TestFailure("%s did not finish within %.1f s" % (" ".join(args), timeout))
+        result.stdout = result.stdout.decode("utf-8", "replace")
+        result.stderr = result.stderr.decode("utf-8", "replace")
+        if check and result.returncode != 0:
+            raise TestFailure("%s failed (%d): %s" % (" ".join(args), result.returncode,
+                                                     result.stderr.strip()))
+        return result
+
+    def xdotool(self, *args, timeout=20.0):
+        return self.run("xdotool", *[str(a) for a in args], timeout=timeout).stdout
+
+    def start_app(self, executable, ini=None, env=None, ini_bytes=None):
+        """Starts a private copy of the executable; ini (text) or ini_bytes is
+        written as its settings file first."""
+        app = App(self, executable, ini=ini, env=env, ini_bytes=ini_bytes)
+        self.apps.append(app)
+        return app
+
+    # windows
+
+    def windows(self, name):
+        """Visible windows whose whole name is `name` (a regular expression)."""
+        result = self.run("xdotool", "search", "--onlyvisible", "--name", "^(%s)$" % name,
+                          check=False)
+        return [Window(self, w) for w in result.stdout.split()]
+
+    def wait_for_window(self, name, timeout=10.0):
+        found = wait_until(lambda: self.windows(name), timeout, "a window named %r" % name)
+        return found[0]
+
+    def wait_no_window(self, name, timeout=10.0):
+        wait_until(lambda: not self.windows(name), timeout, "no window named %r" % name)
+
+    # keyboard and mouse (screen coordinates)
+
+    def key(self, *keys):
+        """Key strokes (xdotool names: "Return", "alt+F4", "n") to the focused window."""
+        self.xdotool("key", "--clearmodifiers", "--delay", "40", *keys)
+
+    def type(self, text):
+        self.xdotool("type", "--clearmodifiers", "--delay", "40", text)
+
+    def mouse_move(self, x, y):
+        self.xdotool("mousemove", "--sync", x, y)
+
+    def mouse_down(self, button=1):
+        self.xdotool("mousedown", button)
+
+    def mouse_up(self, button=1):
+        self.xdotool("mouseup", button)
+
+    def click(self, x, y, button=1):
+        self.mouse_move(x, y)
+        self.xdotool("click", button)
+
+    def press_for(self, x, y, seconds, button=1):
+        """Moves to (x, y) (from a pixel away, so the program sees a move),
+        holds the button for `seconds` without moving, and releases it; one
+        xdotool run, so the hold is timed by xdotool alone."""
+        self.xdotool("mousemove", "--sync", x + 1, y + 1, "mousemove", "--sync", x, y,
+                     "sleep", "0.1", "mousedown", button, "sleep", "%.3f" % seconds,
+                     "mouseup", button, timeout=seconds + 20)
+
+    def drag(self, x1, y1, x2, y2, button=1, steps=10):
+        self.mouse_move(x1, y1)
+        self.mouse_down(button)
+        for i in range(1, steps + 1):
+            self.mouse_move(x1 + (x2 - x1) * i // steps, y1 + (y2 - y1) * i // steps)
+        self.mouse_up(button)
+
+    def pointer(self):
+        out = self.xdotool("getmouselocation", "--shell")
+        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return int(values["X"]), int(values["Y"])
+
+    # screen
+
+    def screenshot(self, rect=None):
+        """The root window, or the part of it inside rect, as an Image."""
+        result = subprocess.run(["import", "-silent", "-window", "root", "-depth", "8", "ppm:-"],
+                                env=self.client_env(), capture_output=True, timeout=30)
+        if result.returncode != 0:
+            raise TestFailure("import failed: " + result.stderr.decode("utf-8", "replace"))
+        image = Image.from_ppm(result.stdout)
+        return image if rect is None else image.crop(*rect)
+
+    def save_png(self, path, rect=None):
+        args = ["import", "-silent", "-window", "root"]
+        if rect is not None:
+            args += ["-crop", "%dx%d+%d+%d" % (rect.width, rect.height, rect.x, rect.y), "+repage"]
+        # -strip leaves out time stamps, so the same screen gives the same file.
+        subprocess.run(args + ["-strip", "png:" + path], env=self.client_env(), check=True,
+                       capture_output=True, timeout=30)
+
+
+# -- running a test script ---------------------------------------------------
+
+def main(test, name=None):
+    """Runs test(session, executable) with the executable named on the command line."""
+    name = name or os.path.splitext(os.path.basename(sys.argv[0]))[0]
+    if len(sys.argv) < 2:
+        sys.stderr.write("usage: %s PATH/TO/Zunpako\n" % sys.argv[0])
+        sys.exit(2)
+    executable = os.path.abspath(sys.argv[1])
+    if not os.access(executable, os.X_OK):
+        sys.stderr.write("%s: no executable at %s\n" % (name, executable))
+        sys.exit(2)
+    try:
+        with Session() as session:
+            try:
+                test(session, executable)
+            except BaseException:
+                _report_failure(session, name)
+                raise
+    except TestFailure as failure:
+        print("FAIL: %s: %s" % (name, failure))
+        sys.exit(1)
+    except Exception:
+        traceback.print_exc()
+        print("FAIL: %s: the test itself broke (see above)" % name)
+        sys.exit(1)
+    print("PASS: %s" % name)
+
+
+def _report_failure(session, name):
+    for app in session.apps:
+        sys.stdout.write(app.describe_output())
+    path = os.path.abspath("%s-failure.png" % name)
+    try:
+        session.save_png(path)
+        print("screen at the failure: %s" % path)
+    except Exception as error:  # the screenshot only helps; the failure is what counts
+        print("no screenshot of the failure: %s" % error)
