@@ -5,6 +5,9 @@
 #include "app/Timer.h"
 #include "paper/PaperWidget.h"
 #include "platform/Messages.h"
+#include "print/DocumentGuard.h"
+#include "print/StretchDraw.h"
+#include "print/TPrinter.h"
 #include "ui_Main.h"
 
 #include <QCloseEvent>
@@ -308,6 +311,24 @@ void TfrmMain::btnLoadClick(QObject*)
 void TfrmMain::btnPrintClick(QObject*)
 {
     const BrushPause pause(*Timer1);
+    const bool confirmed = Printer().ExecuteSetup(
+        [](QPrinter& printer) { return Application->desktop().executePrinterSetup(printer); });
+    if (!confirmed)
+        return;
+    TPrinter& printer = Printer();
+    printer.BeginDoc();
+    // A failure before EndDoc drops the document: nothing half-drawn is
+    // printed, and the next Print starts afresh.
+    const DocumentGuard abortUnlessEnded(printer);
+    const Bitmap& paper = imgPaper->Picture.bitmap();
+    const TRect page = printer.PageRect();
+    DrawBitmapStretched(printer.Canvas(), page, paper);
+    printer.EndDoc();
+}
+
+void TfrmMain::DrawBitmapStretched(QPainter& TargetCanvas, const TRect& TargetRect, const Bitmap& SourceBitmap)
+{
+    drawBitmapStretched(TargetCanvas, TargetRect, SourceBitmap);
 }
 
 void TfrmMain::btnVersionClick(QObject*)

@@ -11,7 +11,9 @@ namespace Ui {
 class TfrmMain;
 }
 class ColorSwatch;
+class Bitmap;
 class PaperWidget;
+class QPainter;
 class QSessionManager;
 class QToolButton;
 class Timer;
@@ -94,6 +96,7 @@ private:
     void FillPaperWhite();
     void StampBrush();
     bool IsCursorOnPaper();
+    void DrawBitmapStretched(QPainter& TargetCanvas, const TRect& TargetRect, const Bitmap& SourceBitmap);
 
     std::unique_ptr<Ui::TfrmMain> ui;
     Brush m_brush;

@@ -5,6 +5,7 @@
 #include <string>
 
 class QDialog;
+class QPrinter;
 
 // Message box flags and answers, as the classic desktop numbers them.
 enum MessageBoxFlags : unsigned {
@@ -45,6 +46,12 @@ public:
 
     // Shows a dialog modally and returns its result.
     virtual int ShowModal(QDialog& dialog) = 0;
+
+    // The print setup dialog on the given printer: the printer, its
+    // properties, paper size and orientation, no page range. True when the
+    // user confirms; the choice is then in the printer. A cancel changes
+    // nothing.
+    virtual bool executePrinterSetup(QPrinter& printer) = 0;
 
     // The mouse cursor's position on the screen, in logical pixels.
     virtual QPoint CursorPos() = 0;

@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QDialog>
 #include <QFileDialog>
+#include <QPrintDialog>
 #include <QStringList>
 
 namespace {
@@ -58,6 +59,18 @@ bool QtDesktop::Execute(FileDialog& dialog)
 int QtDesktop::ShowModal(QDialog& dialog)
 {
     return dialog.exec();
+}
+
+bool QtDesktop::executePrinterSetup(QPrinter& printer)
+{
+    QPrintDialog dialog(&printer);
+    // A setup dialog: the whole paper always goes on one page, and the
+    // output goes to a printer, not a file.
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 QPoint QtDesktop::CursorPos()

@@ -9,6 +9,7 @@ public:
     int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
     bool Execute(FileDialog& dialog) override;
     int ShowModal(QDialog& dialog) override;
+    bool executePrinterSetup(QPrinter& printer) override;
     QPoint CursorPos() override;
     bool LeftButtonHeld() override;
 };

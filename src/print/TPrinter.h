@@ -1,0 +1,70 @@
+#pragma once
+
+#include "paper/Types.h"
+
+#include <functional>
+#include <memory>
+
+class QPainter;
+class QPicture;
+class QPrinter;
+
+// The printer object: the current printer with its settings, and the one
+// document being printed.
+//
+// A document's page is recorded first and handed to the printer only by
+// EndDoc, so Abort can drop a half-drawn page before anything reaches the
+// print spooler: Qt's CUPS engine sends whatever a painter drew as soon as
+// that painter ends, and cannot take it back.
+class TPrinter {
+public:
+    TPrinter();
+    ~TPrinter();
+    TPrinter(const TPrinter&) = delete;
+    TPrinter& operator=(const TPrinter&) = delete;
+
+    // Whether a printer has been chosen (the system's default at first).
+    bool HasPrinter() const { return m_printer != nullptr; }
+
+    // Gives the object the system's default printer with its default settings
+    // if it has no printer yet. Throws EPrinter "デフォルト プリンタが存在しません"
+    // when there is no default printer; the next call tries again.
+    void TakeDefaultPrinter();
+
+    // The setup dialog: takes the default printer first if there is none,
+    // then lets showDialog edit the printer's settings. Returns its answer;
+    // a confirmation while a document is open throws EPrinter "現在印刷中です".
+    bool ExecuteSetup(const std::function<bool(QPrinter&)>& showDialog);
+
+    // Starts a one-page document on the current printer. Throws EPrinter
+    // "現在印刷中です" while a document is open and "選択したプリンタは有効ではありません"
+    // when there is no usable printer; no document is started then.
+    void BeginDoc();
+    // Hands the page to the printer as one document named by DocName() and
+    // ends it. The object is not printing afterwards, also when this throws.
+    void EndDoc();
+    // Drops the open document; nothing of it is printed.
+    void Abort();
+    bool Printing() const { return m_canvas != nullptr; }
+
+    // The page being printed, while Printing().
+    QPainter& Canvas();
+    // The printable area in printer pixels, top-left corner at (0, 0), as
+    // the open document sees it.
+    TRect PageRect() const { return m_pageRect; }
+
+    // The current printer, for the setup dialog; null before TakeDefaultPrinter.
+    QPrinter* printer() { return m_printer.get(); }
+
+private:
+    void dropDocument();
+
+    std::unique_ptr<QPrinter> m_printer;
+    std::unique_ptr<QPicture> m_page;
+    std::unique_ptr<QPainter> m_canvas;
+    TRect m_pageRect;
+};
+
+// The printer object of the run, made on first use; it lives until the
+// application object goes.
+TPrinter& Printer();
