@@ -55,6 +55,7 @@ void TApplication::Run()
 
 void TApplication::Terminate()
 {
+    m_terminated = true;
     // exit(), not quit(): quit() would send every window a close request,
     // which would ask the exit question a second time.
     QCoreApplication::exit(0);

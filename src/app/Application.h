@@ -45,6 +45,8 @@ public:
     // Shows the main window and runs the event loop until Terminate.
     void Run();
     void Terminate();
+    // Whether the run has been asked to end.
+    bool Terminated() const { return m_terminated; }
 
     // Runs a handler; an error escaping it goes to HandleException. Returns
     // whether the handler ran to its end.
@@ -61,6 +63,7 @@ private:
     std::string m_title;
     std::vector<std::unique_ptr<QWidget>> m_forms;
     QWidget* m_mainForm = nullptr;
+    bool m_terminated = false;
     std::vector<std::string> m_openErrorBoxes;
 };
 

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "app/Desktop.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Answers the program's questions the way a test says, and records them.
+class QPrinter;
+
+class FakeDesktop : public Desktop {
+public:
+    struct Box {
+        std::string text;
+        std::string caption;
+        unsigned flags;
+    };
+
+    std::vector<Box> boxes;
+    // Answers a message box; by default Yes for a question, OK otherwise.
+    std::function<int(const Box&)> answer;
+
+    std::vector<FileDialog> fileDialogs;
+    // Answers a file dialog; by default cancels it.
+    std::function<bool(FileDialog&)> fileAnswer;
+
+    std::function<int(QDialog&)> modalAnswer;
+    int modalCount = 0;
+
+    std::function<bool(QPrinter&)> printerAnswer; // by default cancels
+    int printerSetups = 0;
+
+    QPoint cursor{-1000, -1000};
+    bool leftButton = false;
+    std::function<void()> beforeCursor; // e.g. throw to fail the cursor query
+
+    int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override
+    {
+        boxes.push_back(Box{text, caption, flags});
+        if (answer)
+            return answer(boxes.back());
+        return (flags & 0x0F) == MB_YESNO ? IDYES : IDOK;
+    }
+
+    bool Execute(FileDialog& dialog) override
+    {
+        fileDialogs.push_back(dialog);
+        return fileAnswer ? fileAnswer(dialog) : false;
+    }
+
+    int ShowModal(QDialog& dialog) override
+    {
+        ++modalCount;
+        return modalAnswer ? modalAnswer(dialog) : 1;
+    }
+
+    bool executePrinterSetup(QPrinter& printer) override
+    {
+        ++printerSetups;
+        return printerAnswer ? printerAnswer(printer) : false;
+    }
+
+    QPoint CursorPos() override
+    {
+        if (beforeCursor)
+            beforeCursor();
+        return cursor;
+    }
+
+    bool LeftButtonHeld() override { return leftButton; }
+
+    void reset()
+    {
+        *this = FakeDesktop();
+    }
+};

@@ -1,1 +1,303 @@
-int main() { return 0; }
+#include "FakeDesktop.h"
+
+#include "Main.h"
+#include "app/Application.h"
+#include "app/ColorSwatch.h"
+#include "app/Timer.h"
+#include "paper/PaperWidget.h"
+#include "platform/Exception.h"
+
+#include <QApplication>
+#include <QLayout>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+int inkedPixels(const Bitmap& bitmap)
+{
+    int n = 0;
+    for (int y = 0; y < bitmap.height(); ++y)
+        for (int x = 0; x < bitmap.width(); ++x)
+            n += bitmap.pixel(x, y) != clWhite;
+    return n;
+}
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    FakeDesktop desktop;
+    std::unique_ptr<TApplication> application;
+    std::unique_ptr<TfrmMain> form;
+
+    // Puts the cursor on a paper position.
+    void pointAt(int x, int y)
+    {
+        desktop.cursor = form->imgPaper->mapToGlobal(QPoint(x, y));
+        emit form->imgPaper->OnMouseMove(Qt::NoModifier, x, y);
+    }
+    const Bitmap& paper() const { return *form->imgPaper->Picture.graphic(); }
+
+private slots:
+    void init()
+    {
+        desktop.reset();
+        application = std::make_unique<TApplication>(desktop);
+        form = std::make_unique<TfrmMain>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    }
+    void cleanup()
+    {
+        form.reset();
+        application.reset();
+    }
+
+    void startUpLeavesAWhitePaperAsLargeAsTheControl()
+    {
+        const Bitmap* bitmap = form->imgPaper->Picture.graphic();
+        QVERIFY(bitmap);
+        QCOMPARE(bitmap->width(), form->imgPaper->width());
+        QCOMPARE(bitmap->height(), form->imgPaper->height());
+        QCOMPARE(bitmap->bitsPerPixel(), 32);
+        QCOMPARE(inkedPixels(*bitmap), 0);
+        QCOMPARE(form->imgPaper->geometry(), QRect(0, 22, form->width(), form->height() - 22));
+        QCOMPARE(form->brush().BrushSizeMax, std::min(form->width(), form->height() - 22));
+        QCOMPARE(form->brush().BrushSize, 0);
+        QVERIFY(form->Timer1->Enabled());
+        QCOMPARE(form->Timer1->Interval(), 1);
+    }
+
+    void heldButtonGrowsTheDiscAndReleaseShrinksIt()
+    {
+        pointAt(100, 100);
+        desktop.leftButton = true;
+        for (int i = 0; i < 20; ++i)
+            form->Timer1Timer(form->Timer1);
+        QCOMPARE(form->brush().BrushSize, 20);
+        QCOMPARE(paper().pixel(100, 100), clBlack);
+        QCOMPARE(paper().pixel(90, 100), clBlack);
+        QCOMPARE(paper().pixel(89, 100), clWhite);
+        desktop.leftButton = false;
+        for (int i = 0; i < 25; ++i)
+            form->Timer1Timer(form->Timer1);
+        QCOMPARE(form->brush().BrushSize, 0);
+        QVERIFY(form->Timer1->Enabled());
+    }
+
+    void cursorOffThePaperNeitherStampsNorChangesTheSize()
+    {
+        pointAt(50, 50);
+        desktop.leftButton = true;
+        form->Timer1Timer(nullptr);
+        form->Timer1Timer(nullptr);
+        desktop.cursor = form->imgPaper->mapToGlobal(QPoint(-1, 50));
+        form->Timer1Timer(nullptr);
+        QCOMPARE(form->brush().BrushSize, 2);
+        // The column just right of the paper still counts as on it.
+        desktop.cursor = form->imgPaper->mapToGlobal(QPoint(paper().width(), 50));
+        form->Timer1Timer(nullptr);
+        QCOMPARE(form->brush().BrushSize, 3);
+    }
+
+    void resizeEmptiesThePaperAndTheNextTickMakesOneOfTheNewSize()
+    {
+        const int maxAtStart = form->brush().BrushSizeMax;
+        pointAt(10, 10);
+        desktop.leftButton = true;
+        for (int i = 0; i < 6; ++i)
+            form->Timer1Timer(nullptr);
+        form->resize(640, 480);
+        QCoreApplication::processEvents();
+        QVERIFY(form->imgPaper->Picture.isEmpty());
+        desktop.cursor = QPoint(-5000, -5000);
+        form->Timer1Timer(nullptr); // off the paper, yet the cursor test makes the paper
+        QVERIFY(!form->imgPaper->Picture.isEmpty());
+        QCOMPARE(paper().width(), 640);
+        QCOMPARE(paper().height(), 480 - 22);
+        QCOMPARE(inkedPixels(paper()), 0);
+        QCOMPARE(form->brush().BrushSizeMax, maxAtStart); // computed once, at start-up
+    }
+
+    void clearGivesAWhitePaperAndKeepsTheBrush()
+    {
+        pointAt(30, 30);
+        desktop.leftButton = true;
+        for (int i = 0; i < 8; ++i)
+            form->Timer1Timer(nullptr);
+        form->radioRed->click();
+        QTest::keyClick(form.get(), Qt::Key_C);
+        QCOMPARE(inkedPixels(paper()), 0);
+        QCOMPARE(form->brush().BrushSize, 8);
+        QCOMPARE(form->brush().BrushColor, clRed);
+        QCOMPARE(form->brush().BrushPos, (TPoint{30, 30}));
+    }
+
+    void closeAnsweredNoKeepsTheWindowAndTheDrawing()
+    {
+        pointAt(40, 40);
+        desktop.leftButton = true;
+        for (int i = 0; i < 10; ++i)
+            form->Timer1Timer(nullptr);
+        desktop.answer = [](const FakeDesktop::Box&) { return int(IDNO); };
+        form->close();
+        QCOMPARE(desktop.boxes.size(), size_t(1));
+        QCOMPARE(desktop.boxes[0].text, std::string("終了しますか？"));
+        QCOMPARE(desktop.boxes[0].caption, std::string("終了確認"));
+        QCOMPARE(desktop.boxes[0].flags, 4u);
+        QVERIFY(!application->Terminated());
+        QCOMPARE(paper().pixel(40, 40), clBlack);
+        QVERIFY(form->Timer1->Enabled());
+    }
+
+    void closeAnsweredYesEndsTheRunWithoutAskingToSave()
+    {
+        bool timerWasStopped = false;
+        desktop.answer = [&](const FakeDesktop::Box&) {
+            timerWasStopped = !form->Timer1->Enabled();
+            return int(IDYES);
+        };
+        form->btnExit->click();
+        QVERIFY(timerWasStopped);
+        QCOMPARE(desktop.boxes.size(), size_t(1));
+        QVERIFY(application->Terminated());
+    }
+
+    void anErrorWhileClosingIsShownAndTheWindowStays()
+    {
+        desktop.answer = [](const FakeDesktop::Box& box) -> int {
+            if (box.flags == MB_YESNO)
+                throw EOutOfResources("no box today");
+            return IDOK;
+        };
+        form->close();
+        QCOMPARE(desktop.boxes.size(), size_t(2));
+        QCOMPARE(desktop.boxes[1].text, std::string("no box today."));
+        QCOMPARE(desktop.boxes[1].flags, unsigned(MB_OK | MB_ICONERROR));
+        QCOMPARE(desktop.boxes[1].caption, application->Title());
+        QVERIFY(!application->Terminated());
+        QVERIFY(form->Timer1->Enabled());
+    }
+
+    void aRepeatingTickErrorShowsOneBoxAtATime()
+    {
+        int nestedTicks = 0;
+        desktop.beforeCursor = [] { throw EOSError(5, "cursor unavailable"); };
+        desktop.answer = [&](const FakeDesktop::Box&) {
+            // Ticks go on while the error box is up.
+            if (nestedTicks++ < 3)
+                application->Dispatch([&] { form->Timer1Timer(nullptr); });
+            return int(IDOK);
+        };
+        application->Dispatch([&] { form->Timer1Timer(nullptr); });
+        QCOMPARE(desktop.boxes.size(), size_t(1));
+        QCOMPARE(nestedTicks, 1);
+        QVERIFY(form->Timer1->Enabled());
+        application->Dispatch([&] { form->Timer1Timer(nullptr); });
+        QCOMPARE(desktop.boxes.size(), size_t(2)); // once the box is gone, the next error shows
+    }
+
+    void commandKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("asksToExit");
+        QTest::newRow("Alt+E") << int(Qt::Key_E) << int(Qt::AltModifier) << true;
+        QTest::newRow("E") << int(Qt::Key_E) << int(Qt::ShiftModifier) << true;
+        QTest::newRow("e") << int(Qt::Key_E) << int(Qt::NoModifier) << true;
+        QTest::newRow("Alt+X") << int(Qt::Key_X) << int(Qt::AltModifier) << false;
+        QTest::newRow("X") << int(Qt::Key_X) << int(Qt::NoModifier) << false;
+        QTest::newRow("Ctrl+E") << int(Qt::Key_E) << int(Qt::ControlModifier) << false;
+    }
+    void commandKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, asksToExit);
+        desktop.answer = [](const FakeDesktop::Box&) { return int(IDNO); };
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form.get(),
+                        Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(!desktop.boxes.empty(), asksToExit);
+    }
+
+    void swatchSelectionSetsTheInkOnce()
+    {
+        form->radioBlack->click(); // already selected: nothing changes
+        QCOMPARE(form->brush().BrushColor, clBlack);
+        QVERIFY(form->radioBlack->isChecked());
+
+        form->radioRed->click();
+        QVERIFY(form->radioRed->isChecked());
+        QVERIFY(!form->radioBlack->isChecked());
+        pointAt(60, 60);
+        desktop.leftButton = true;
+        for (int i = 0; i < 6; ++i)
+            form->Timer1Timer(nullptr);
+        QCOMPARE(paper().pixel(60, 60), clRed);
+
+        // Only the selected swatch is a tab stop; the arrow keys move the choice.
+        QCOMPARE(form->radioRed->focusPolicy(), Qt::StrongFocus);
+        QCOMPARE(form->radioBlack->focusPolicy(), Qt::ClickFocus);
+        form->radioRed->setFocus();
+        QTest::keyClick(form->radioRed, Qt::Key_Left);
+        QVERIFY(form->radioFuchsia->isChecked());
+        QCOMPARE(form->brush().BrushColor, clFuchsia);
+    }
+
+    void layoutTable()
+    {
+        const struct {
+            QWidget* widget;
+            int x;
+            int width;
+            const char* caption;
+            QColor color;
+        } rows[] = {
+            {form->btnClear, 0, 53, "&Clear", {}},
+            {form->btnSave, 53, 53, "&Save", {}},
+            {form->btnLoad, 106, 53, "&Load", {}},
+            {form->btnPrint, 159, 53, "&Print", {}},
+            {form->ToolButton1, 212, 8, nullptr, {}},
+            {form->btnVersion, 220, 53, "&Version", {}},
+            {form->btnExit, 273, 53, "&Exit", {}},
+            {form->ToolButton2, 326, 8, nullptr, {}},
+            {form->radioBlack, 334, 19, nullptr, QColor(0, 0, 0)},
+            {form->radioWhite, 353, 19, nullptr, QColor(255, 255, 255)},
+            {form->radioAqua, 372, 19, nullptr, QColor(0, 255, 255)},
+            {form->radioBlue, 391, 19, nullptr, QColor(0, 0, 255)},
+            {form->radioLime, 410, 19, nullptr, QColor(0, 255, 0)},
+            {form->radioYellow, 429, 19, nullptr, QColor(255, 255, 0)},
+            {form->radioFuchsia, 448, 19, nullptr, QColor(255, 0, 255)},
+            {form->radioRed, 467, 19, nullptr, QColor(255, 0, 0)},
+        };
+        for (const auto& row : rows) {
+            const QString name = row.widget->objectName();
+            QCOMPARE(row.widget->parentWidget(), form->ToolBar1);
+            QCOMPARE(row.widget->x(), row.x);
+            QCOMPARE(row.widget->width(), row.width);
+            QCOMPARE(row.widget->height(), 20);
+            QCOMPARE(row.widget->y() + 20, form->ToolBar1->height());
+            if (row.caption)
+                QCOMPARE(static_cast<QToolButton*>(row.widget)->text(), QString::fromUtf8(row.caption));
+            if (row.color.isValid())
+                QCOMPARE(static_cast<ColorSwatch*>(row.widget)->color(), row.color);
+        }
+        QCOMPARE(form->ToolBar1->geometry(), QRect(0, 0, form->width(), 22));
+        QCOMPARE(form->windowTitle(), QString("Zunpako"));
+        QVERIFY(form->radioBlack->isChecked());
+
+        // The tab order puts white before black.
+        QCOMPARE(form->radioWhite->nextInFocusChain(), form->radioBlack);
+        QCOMPARE(form->radioBlack->nextInFocusChain(), form->radioAqua);
+        QCOMPARE(form->font().family(), QString::fromUtf8("ＭＳ Ｐゴシック"));
+        QCOMPARE(form->font().pixelSize(), 12);
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"
