@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 
 namespace {
 
@@ -77,7 +78,11 @@ Bitmap::Bitmap(std::int32_t width, std::int32_t height, int bitsPerPixel,
     m_width = width;
     m_height = height;
     m_bytesPerLine = std::size_t(rowSize(width, bitsPerPixel));
-    m_pixels.assign(m_bytesPerLine * std::size_t(height), 0);
+    try {
+        m_pixels.assign(m_bytesPerLine * std::size_t(height), 0);
+    } catch (const std::bad_alloc&) {
+        throw EOutOfResources(msg::OutOfResources);
+    }
 }
 
 Bitmap Bitmap::whitePaper(std::int32_t width, std::int32_t height)
@@ -99,33 +104,35 @@ ColorMasks Bitmap::effectiveMasks() const
 
 TColor Bitmap::pixel(std::int32_t x, std::int32_t y) const
 {
-    const std::uint8_t* row = scanLine(y);
-    switch (m_bitsPerPixel) {
-    case 1:
-    case 4:
-    case 8: {
-        const int perByte = 8 / m_bitsPerPixel;
-        const int shift = 8 - m_bitsPerPixel * (1 + x % perByte);
-        const unsigned index = (row[x / perByte] >> shift) & ((1u << m_bitsPerPixel) - 1);
-        if (index >= m_colorTable.size())
+    const std::uint32_t v = pixelValueAt(x, y);
+    if (m_bitsPerPixel <= 8) {
+        if (v >= m_colorTable.size())
             return clBlack;
-        const RgbQuad& q = m_colorTable[index];
+        const RgbQuad& q = m_colorTable[v];
         return rgb(q.Red, q.Green, q.Blue);
     }
-    case 16: {
-        const std::uint32_t v = std::uint32_t(row[2 * x]) | (std::uint32_t(row[2 * x + 1]) << 8);
-        const ColorMasks m = effectiveMasks();
-        return rgb(channel(v, m.Red), channel(v, m.Green), channel(v, m.Blue));
-    }
+    if (m_bitsPerPixel == 24 || (m_bitsPerPixel == 32 && m_masks.isDefault()))
+        return rgb(std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v));
+    const ColorMasks m = effectiveMasks();
+    return rgb(channel(v, m.Red), channel(v, m.Green), channel(v, m.Blue));
+}
+
+std::uint32_t Bitmap::pixelValueAt(std::int32_t x, std::int32_t y) const
+{
+    const std::uint8_t* row = scanLine(y);
+    switch (m_bitsPerPixel) {
+    case 32:
+        return std::uint32_t(row[4 * x]) | (std::uint32_t(row[4 * x + 1]) << 8) |
+               (std::uint32_t(row[4 * x + 2]) << 16) | (std::uint32_t(row[4 * x + 3]) << 24);
     case 24:
-        return rgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+        return std::uint32_t(row[3 * x]) | (std::uint32_t(row[3 * x + 1]) << 8) |
+               (std::uint32_t(row[3 * x + 2]) << 16);
+    case 16:
+        return std::uint32_t(row[2 * x]) | (std::uint32_t(row[2 * x + 1]) << 8);
     default: {
-        const std::uint8_t* p = row + 4 * x;
-        if (m_masks.isDefault())
-            return rgb(p[2], p[1], p[0]);
-        const std::uint32_t v = std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) |
-                                (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-        return rgb(channel(v, m_masks.Red), channel(v, m_masks.Green), channel(v, m_masks.Blue));
+        const int perByte = 8 / m_bitsPerPixel;
+        const int shift = 8 - m_bitsPerPixel * (1 + x % perByte);
+        return (row[x / perByte] >> shift) & ((1u << m_bitsPerPixel) - 1);
     }
     }
 }
@@ -147,9 +154,10 @@ std::uint32_t Bitmap::pixelValue(TColor color) const
     }
     if (m_bitsPerPixel == 24 || (m_bitsPerPixel == 32 && m_masks.isDefault()))
         return blueOf(color) | (std::uint32_t(greenOf(color)) << 8) | (std::uint32_t(redOf(color)) << 16);
+    // Ink is opaque: where the masks carry alpha, it is set in full.
     const ColorMasks m = effectiveMasks();
     return encodeChannel(redOf(color), m.Red) | encodeChannel(greenOf(color), m.Green) |
-           encodeChannel(blueOf(color), m.Blue);
+           encodeChannel(blueOf(color), m.Blue) | m.Alpha;
 }
 
 void Bitmap::setPixelValue(std::int32_t x, std::int32_t y, std::uint32_t value)
@@ -162,8 +170,12 @@ void Bitmap::fillSpan(std::int32_t y, std::int32_t x0, std::int32_t x1, std::uin
     std::uint8_t* row = scanLine(y);
     switch (m_bitsPerPixel) {
     case 32: {
-        auto* p = reinterpret_cast<std::uint32_t*>(row);
-        std::fill(p + x0, p + x1, value);
+        // Stored little-endian as in the file; byte stores keep this free of
+        // aliasing tricks and the compiler merges them.
+        const std::uint8_t b[4] = {std::uint8_t(value), std::uint8_t(value >> 8), std::uint8_t(value >> 16),
+                                   std::uint8_t(value >> 24)};
+        for (std::uint8_t* p = row + 4 * std::size_t(x0); p < row + 4 * std::size_t(x1); p += 4)
+            std::memcpy(p, b, 4);
         return;
     }
     case 24:

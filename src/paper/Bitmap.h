@@ -91,6 +91,9 @@ public:
 
     // The colour of a pixel; an index beyond the colour table reads as black.
     TColor pixel(std::int32_t x, std::int32_t y) const;
+    // The stored value of a pixel: the colour-table index at 8 bits or
+    // fewer, the raw masked value at 16 and 32 bits, 0xRRGGBB at 24.
+    std::uint32_t pixelValueAt(std::int32_t x, std::int32_t y) const;
     // The stored value that comes nearest to a colour: the nearest colour-table
     // entry on a paletted picture, the nearest masked value otherwise.
     std::uint32_t pixelValue(TColor color) const;

@@ -1,0 +1,567 @@
+#include "files/BmpCodec.h"
+
+#include "files/ByteReader.h"
+#include "platform/Exception.h"
+#include "platform/Messages.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <system_error>
+
+namespace {
+
+enum class Compression : std::uint32_t { Rgb = 0, Rle8 = 1, Rle4 = 2, BitFields = 3 };
+
+constexpr std::uint16_t Signature = 0x4D42; // "BM"
+constexpr std::uint32_t FileHeaderSize = 14;
+constexpr std::uint32_t CoreHeaderSize = 12;  // OS/2 1.x
+constexpr std::uint32_t InfoHeaderSize = 40;
+constexpr std::uint32_t V2HeaderSize = 52;    // adds the colour masks
+constexpr std::uint32_t V3HeaderSize = 56;    // adds the alpha mask
+constexpr std::uint32_t Os2V2HeaderSize = 64; // OS/2 2.x: the info header's fields, then its own
+constexpr std::uint32_t V4HeaderSize = 108;
+constexpr std::uint32_t V5HeaderSize = 124;
+constexpr std::uint32_t MaskBytes = 12;
+constexpr std::uint32_t QuadBytes = 4;
+constexpr std::uint32_t TripleBytes = 3;
+constexpr int MaxPaletteBits = 8;
+constexpr std::int64_t MaxCoreExtent = 0xFFFF;
+// 25 400 dpi, finer than any screen, scanner or printer; beyond it the
+// field holds garbage, not a resolution.
+constexpr std::int32_t MaxPelsPerMeter = 1'000'000;
+
+// Run-length escape codes, the byte after a zero count.
+constexpr std::uint8_t RleEndOfLine = 0;
+constexpr std::uint8_t RleEndOfBitmap = 1;
+constexpr std::uint8_t RleDelta = 2;
+
+[[noreturn]] void invalid() { throw EInvalidGraphic(msg::InvalidGraphic); }
+[[noreturn]] void cutShort() { throw EReadError(msg::ReadError); }
+
+// The system's answer to a picture it cannot make room for.
+[[noreturn]] void tooLarge()
+{
+    throw EOSError(ENOMEM, msg::osError(ENOMEM, std::generic_category().message(ENOMEM)));
+}
+
+struct FileHeader {
+    std::uint32_t fileSize = 0;
+    std::uint32_t pixelOffset = 0;
+};
+
+struct InfoHeader {
+    std::uint32_t size = 0;
+    std::int64_t width = 0;
+    std::int64_t height = 0; // negative: rows stored top-down
+    std::uint16_t planes = 0;
+    std::uint16_t bitCount = 0;
+    std::uint32_t compression = 0;
+    std::uint32_t imageSize = 0;
+    std::int32_t xPelsPerMeter = 0;
+    std::int32_t yPelsPerMeter = 0;
+    std::uint32_t colorsUsed = 0;
+    std::uint32_t colorsImportant = 0;
+    ColorMasks masks;
+
+    bool isCore() const { return size == CoreHeaderSize; }
+    bool topDown() const { return height < 0; }
+    std::int64_t rows() const { return height < 0 ? -height : height; }
+    bool is(Compression c) const { return compression == std::uint32_t(c); }
+    bool isRunLength() const { return is(Compression::Rle8) || is(Compression::Rle4); }
+};
+
+bool isKnownHeaderSize(std::uint32_t size)
+{
+    switch (size) {
+    case CoreHeaderSize:
+    case InfoHeaderSize:
+    case V2HeaderSize:
+    case V3HeaderSize:
+    case Os2V2HeaderSize:
+    case V4HeaderSize:
+    case V5HeaderSize:
+        return true;
+    default:
+        return false;
+    }
+}
+
+FileHeader readFileHeader(ByteReader& in)
+{
+    if (!in.has(FileHeaderSize))
+        cutShort();
+    const std::uint16_t signature = in.u16();
+    FileHeader h;
+    h.fileSize = in.u32();
+    in.skip(4); // two reserved words
+    h.pixelOffset = in.u32();
+    if (signature != Signature)
+        invalid();
+    // A file shorter than its own header says was cut off on the way; a
+    // field that is too small is common and harmless, so only this side counts.
+    if (h.fileSize > in.size())
+        cutShort();
+    return h;
+}
+
+InfoHeader readInfoHeader(ByteReader& in)
+{
+    const std::size_t start = in.position();
+    InfoHeader h;
+    h.size = in.u32();
+    if (!isKnownHeaderSize(h.size))
+        invalid();
+    if (!in.has(h.size - 4))
+        cutShort();
+    if (h.isCore()) {
+        h.width = in.u16();
+        h.height = in.u16();
+        h.planes = in.u16();
+        h.bitCount = in.u16();
+        return h;
+    }
+    h.width = in.i32();
+    h.height = in.i32();
+    h.planes = in.u16();
+    h.bitCount = in.u16();
+    h.compression = in.u32();
+    h.imageSize = in.u32();
+    h.xPelsPerMeter = in.i32();
+    h.yPelsPerMeter = in.i32();
+    h.colorsUsed = in.u32();
+    h.colorsImportant = in.u32();
+    if (h.size >= V2HeaderSize && h.size != Os2V2HeaderSize) {
+        h.masks.Red = in.u32();
+        h.masks.Green = in.u32();
+        h.masks.Blue = in.u32();
+    }
+    if (h.size >= V3HeaderSize && h.size != Os2V2HeaderSize)
+        h.masks.Alpha = in.u32();
+    in.seek(start + h.size);
+    return h;
+}
+
+bool isSupportedDepth(int bits)
+{
+    return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
+bool compressionFitsDepth(const InfoHeader& h)
+{
+    switch (Compression(h.compression)) {
+    case Compression::Rgb:
+        return true;
+    case Compression::Rle8:
+        return h.bitCount == 8;
+    case Compression::Rle4:
+        return h.bitCount == 4;
+    case Compression::BitFields:
+        // OS/2 2.x uses 3 for its Huffman coding, which is not supported.
+        return (h.bitCount == 16 || h.bitCount == 32) && h.size != Os2V2HeaderSize;
+    }
+    return false;
+}
+
+bool isSaneResolution(std::int32_t pelsPerMeter)
+{
+    return pelsPerMeter >= 0 && pelsPerMeter <= MaxPelsPerMeter;
+}
+
+void checkInfoHeader(const InfoHeader& h)
+{
+    if (h.planes != 1 || !isSupportedDepth(h.bitCount) || !compressionFitsDepth(h))
+        invalid();
+    // A picture without pixels in a non-empty file, a negative width, or a
+    // height whose magnitude does not fit (INT_MIN).
+    if (h.width <= 0 || h.height == 0 || h.rows() > std::numeric_limits<std::int32_t>::max())
+        invalid();
+    // Run-length data always runs bottom-up.
+    if (h.isRunLength() && h.topDown())
+        invalid();
+    if (!isSaneResolution(h.xPelsPerMeter) || !isSaneResolution(h.yPelsPerMeter))
+        invalid();
+    if (h.width > Bitmap::MaxPixels / h.rows())
+        tooLarge();
+}
+
+bool isContiguous(std::uint32_t mask)
+{
+    while ((mask & 1u) == 0)
+        mask >>= 1;
+    return (mask & (mask + 1)) == 0;
+}
+
+// Each colour needs a mask of its own: one run of bits inside the pixel,
+// sharing none with another channel.
+void checkMasks(const ColorMasks& m, int bitCount)
+{
+    const std::uint32_t pixelBits = bitCount == 32 ? 0xFFFFFFFFu : (1u << bitCount) - 1;
+    const std::uint32_t channels[] = {m.Red, m.Green, m.Blue, m.Alpha};
+    std::uint32_t used = 0;
+    for (std::size_t i = 0; i < std::size(channels); ++i) {
+        const std::uint32_t mask = channels[i];
+        const bool optional = i == 3;
+        if (mask == 0 && optional)
+            continue;
+        if (mask == 0 || !isContiguous(mask) || (mask & ~pixelBits) != 0 || (mask & used) != 0)
+            invalid();
+        used |= mask;
+    }
+}
+
+ColorMasks readMasks(ByteReader& in, InfoHeader& h)
+{
+    if (!h.is(Compression::BitFields))
+        return {};
+    if (h.size == InfoHeaderSize) {
+        if (!in.has(MaskBytes))
+            cutShort();
+        h.masks.Red = in.u32();
+        h.masks.Green = in.u32();
+        h.masks.Blue = in.u32();
+    }
+    checkMasks(h.masks, h.bitCount);
+    return h.masks;
+}
+
+std::vector<RgbQuad> readColorTable(ByteReader& in, const InfoHeader& h)
+{
+    const bool paletted = h.bitCount <= MaxPaletteBits;
+    const std::uint64_t fullTable = paletted ? (std::uint64_t(1) << h.bitCount) : 0;
+    std::uint64_t entries = fullTable;
+    if (!h.isCore() && h.colorsUsed != 0) {
+        if (paletted && h.colorsUsed > fullTable)
+            invalid(); // more colours than the depth can index
+        entries = h.colorsUsed;
+    }
+    const std::uint32_t entrySize = h.isCore() ? TripleBytes : QuadBytes;
+    if (entries > in.remaining() / entrySize)
+        cutShort();
+    std::vector<RgbQuad> table(static_cast<std::size_t>(entries));
+    for (RgbQuad& q : table) {
+        const std::uint8_t* p = in.take(entrySize);
+        q.Blue = p[0];
+        q.Green = p[1];
+        q.Red = p[2];
+    }
+    return table;
+}
+
+// The file header's offset is honoured when it points past the colour
+// table and into the file: some writers leave a gap there. Offsets that
+// point back into the headers or the table are bogus and ignored.
+std::size_t pixelDataStart(const FileHeader& f, const ByteReader& in)
+{
+    if (f.pixelOffset >= in.position() && f.pixelOffset <= in.size())
+        return f.pixelOffset;
+    return in.position();
+}
+
+BmpFileInfo fileInfoOf(const InfoHeader& h)
+{
+    BmpFileInfo info;
+    info.headerSize = h.size;
+    info.compression = h.compression;
+    info.bottomUp = !h.topDown();
+    info.xPelsPerMeter = h.xPelsPerMeter;
+    info.yPelsPerMeter = h.yPelsPerMeter;
+    info.importantColors = h.colorsImportant;
+    info.colorTableAboveDepth = h.bitCount > MaxPaletteBits && h.colorsUsed != 0;
+    return info;
+}
+
+void checkIndices(const Bitmap& picture)
+{
+    const std::uint32_t entries = std::uint32_t(picture.colorTable().size());
+    if (entries >= (1u << picture.bitsPerPixel()))
+        return;
+    for (std::int32_t y = 0; y < picture.height(); ++y)
+        for (std::int32_t x = 0; x < picture.width(); ++x)
+            if (picture.pixelValueAt(x, y) >= entries)
+                invalid(); // an index beyond the colour table
+}
+
+// Rows stored as they are; a file whose pixel data ends early leaves the
+// rest of the picture zero (black or colour 0).
+Bitmap readUncompressed(const std::uint8_t* data, std::size_t available, const InfoHeader& h,
+                        std::vector<RgbQuad> table, const ColorMasks& masks)
+{
+    const std::int64_t rowBytes = Bitmap::rowSize(h.width, h.bitCount);
+    const std::int64_t rows = h.rows();
+    const std::uint64_t needed = std::uint64_t(rowBytes) * std::uint64_t(rows);
+    if (h.imageSize > needed && h.imageSize > available)
+        invalid(); // the image size field claims more than the picture needs and the file holds
+    const std::uint64_t declared = h.imageSize != 0 ? h.imageSize : needed;
+    const std::uint64_t length = std::min<std::uint64_t>(declared, available);
+
+    Bitmap picture(std::int32_t(h.width), std::int32_t(rows), h.bitCount, std::move(table), masks);
+    for (std::int64_t i = 0; i < rows; ++i) {
+        const std::uint64_t from = std::uint64_t(i) * std::uint64_t(rowBytes);
+        if (from >= length)
+            break;
+        const std::uint64_t count = std::min<std::uint64_t>(std::uint64_t(rowBytes), length - from);
+        const std::int32_t y = std::int32_t(h.topDown() ? i : rows - 1 - i);
+        std::memcpy(picture.scanLine(y), data + from, std::size_t(count));
+    }
+    if (h.bitCount <= MaxPaletteBits)
+        checkIndices(picture);
+    return picture;
+}
+
+// Decodes RLE8 or RLE4 data into a 32-bit picture. Pixels the data skips
+// (deltas, early ends of line, data that stops early) stay black. Runs and
+// deltas that leave the row or the picture make the file invalid.
+class RleDecoder {
+public:
+    RleDecoder(const InfoHeader& h, const std::vector<RgbQuad>& table)
+        : m_picture(std::int32_t(h.width), std::int32_t(h.rows()), 32), m_fourBit(h.is(Compression::Rle4))
+    {
+        for (const RgbQuad& q : table)
+            m_values.push_back(m_picture.pixelValue(rgb(q.Red, q.Green, q.Blue)));
+    }
+
+    Bitmap decode(ByteReader in)
+    {
+        while (in.has(2)) {
+            const std::uint8_t count = in.u8();
+            const std::uint8_t code = in.u8();
+            if (count > 0) {
+                run(count, code);
+                continue;
+            }
+            if (code == RleEndOfBitmap)
+                break;
+            if (code == RleEndOfLine) {
+                m_x = 0;
+                ++m_y;
+            } else if (code == RleDelta) {
+                if (!in.has(2))
+                    break;
+                const std::uint8_t dx = in.u8();
+                m_x += dx;
+                m_y += in.u8();
+                if (m_x > m_picture.width() || m_y > m_picture.height())
+                    invalid();
+            } else {
+                literal(in, code);
+            }
+        }
+        return std::move(m_picture);
+    }
+
+private:
+    void run(int count, std::uint8_t code)
+    {
+        for (int k = 0; k < count; ++k)
+            put(m_fourBit ? nibble(code, k) : code);
+    }
+
+    // An absolute run of count pixels, padded to a whole word; cut short
+    // data gives the pixels present.
+    void literal(ByteReader& in, int count)
+    {
+        const std::size_t bytes = m_fourBit ? std::size_t(count + 1) / 2 : std::size_t(count);
+        const std::size_t present = std::min(bytes, in.remaining());
+        const std::uint8_t* p = in.take(present);
+        const int pixels = m_fourBit ? std::min<int>(count, int(present) * 2) : int(present);
+        for (int k = 0; k < pixels; ++k)
+            put(m_fourBit ? nibble(p[k / 2], k) : p[k]);
+        if (bytes % 2 != 0 && in.has(1))
+            in.skip(1);
+    }
+
+    static std::uint8_t nibble(std::uint8_t byte, int k) { return k % 2 == 0 ? byte >> 4 : byte & 0x0F; }
+
+    void put(std::uint8_t index)
+    {
+        if (m_x >= m_picture.width() || m_y >= m_picture.height() || index >= m_values.size())
+            invalid();
+        m_picture.setPixelValue(std::int32_t(m_x), std::int32_t(m_picture.height() - 1 - m_y), m_values[index]);
+        ++m_x;
+    }
+
+    Bitmap m_picture;
+    bool m_fourBit;
+    std::vector<std::uint32_t> m_values;
+    std::int64_t m_x = 0;
+    std::int64_t m_y = 0; // counted from the bottom row
+};
+
+// A little-endian byte sink for the writer.
+class ByteWriter {
+public:
+    explicit ByteWriter(std::size_t capacity) { m_bytes.reserve(capacity); }
+    void u8(std::uint8_t v) { m_bytes.push_back(v); }
+    void u16(std::uint16_t v)
+    {
+        u8(std::uint8_t(v));
+        u8(std::uint8_t(v >> 8));
+    }
+    void u32(std::uint32_t v)
+    {
+        u16(std::uint16_t(v));
+        u16(std::uint16_t(v >> 16));
+    }
+    void i32(std::int32_t v) { u32(std::uint32_t(v)); }
+    void bytes(const std::uint8_t* p, std::size_t n) { m_bytes.insert(m_bytes.end(), p, p + n); }
+    std::vector<std::uint8_t> take() { return std::move(m_bytes); }
+
+private:
+    std::vector<std::uint8_t> m_bytes;
+};
+
+// The colour table a paletted picture is written with: its own entries; a
+// picture without any gets a black table, as its indices read.
+std::vector<RgbQuad> tableToWrite(const Bitmap& p, bool fullTable)
+{
+    std::vector<RgbQuad> table = p.colorTable();
+    const int bits = p.bitsPerPixel();
+    if (bits > MaxPaletteBits)
+        return p.fileInfo().colorTableAboveDepth ? table : std::vector<RgbQuad>{};
+    const std::size_t full = std::size_t(1) << bits;
+    if (table.size() > full)
+        table.resize(full);
+    if (fullTable || table.empty())
+        table.resize(full);
+    return table;
+}
+
+std::uint32_t checkedFileSize(std::uint64_t size)
+{
+    if (size > std::numeric_limits<std::uint32_t>::max())
+        throw EWriteError(msg::WriteError);
+    return std::uint32_t(size);
+}
+
+void writeFileHeader(ByteWriter& out, std::uint32_t fileSize, std::uint32_t pixelOffset)
+{
+    out.u16(Signature);
+    out.u32(fileSize);
+    out.u16(0);
+    out.u16(0);
+    out.u32(pixelOffset);
+}
+
+void writeRows(ByteWriter& out, const Bitmap& p, bool bottomUp)
+{
+    for (std::int32_t i = 0; i < p.height(); ++i)
+        out.bytes(p.scanLine(bottomUp ? p.height() - 1 - i : i), p.bytesPerLine());
+}
+
+bool fitsCoreHeader(const Bitmap& p)
+{
+    const int bits = p.bitsPerPixel();
+    return (bits <= MaxPaletteBits || bits == 24) && p.width() <= MaxCoreExtent && p.height() <= MaxCoreExtent;
+}
+
+// The OS/2 form: a 12-byte core header and a full table of 3-byte entries.
+std::vector<std::uint8_t> encodeCore(const Bitmap& p)
+{
+    const std::vector<RgbQuad> table = tableToWrite(p, true);
+    const std::uint64_t imageSize = std::uint64_t(p.bytesPerLine()) * std::uint64_t(p.height());
+    const std::uint32_t offset = FileHeaderSize + CoreHeaderSize + TripleBytes * std::uint32_t(table.size());
+    const std::uint32_t fileSize = checkedFileSize(offset + imageSize);
+
+    ByteWriter out(fileSize);
+    writeFileHeader(out, fileSize, offset);
+    out.u32(CoreHeaderSize);
+    out.u16(std::uint16_t(p.width()));
+    out.u16(std::uint16_t(p.height()));
+    out.u16(1);
+    out.u16(std::uint16_t(p.bitsPerPixel()));
+    for (const RgbQuad& q : table) {
+        out.u8(q.Blue);
+        out.u8(q.Green);
+        out.u8(q.Red);
+    }
+    writeRows(out, p, true);
+    return out.take();
+}
+
+std::vector<std::uint8_t> encodeInfo(const Bitmap& p)
+{
+    const BmpFileInfo& info = p.fileInfo();
+    const int bits = p.bitsPerPixel();
+    const bool bitFields = (bits == 16 || bits == 32) && !p.masks().isDefault();
+    const std::vector<RgbQuad> table = tableToWrite(p, false);
+    const std::uint64_t imageSize = std::uint64_t(p.bytesPerLine()) * std::uint64_t(p.height());
+    const std::uint64_t offset =
+        FileHeaderSize + InfoHeaderSize + (bitFields ? MaskBytes : 0) + std::uint64_t(QuadBytes) * table.size();
+    const std::uint32_t fileSize = checkedFileSize(offset + imageSize);
+    // A picture drawn on is no longer what its file said mattered most.
+    const std::uint32_t important = p.isModified() ? 0 : info.importantColors;
+
+    ByteWriter out(fileSize);
+    writeFileHeader(out, fileSize, std::uint32_t(offset));
+    out.u32(InfoHeaderSize);
+    out.i32(p.width());
+    out.i32(info.bottomUp ? p.height() : -p.height());
+    out.u16(1);
+    out.u16(std::uint16_t(bits));
+    out.u32(std::uint32_t(bitFields ? Compression::BitFields : Compression::Rgb));
+    out.u32(std::uint32_t(imageSize));
+    out.i32(info.xPelsPerMeter);
+    out.i32(info.yPelsPerMeter);
+    out.u32(std::uint32_t(table.size()));
+    out.u32(important);
+    if (bitFields) {
+        out.u32(p.masks().Red);
+        out.u32(p.masks().Green);
+        out.u32(p.masks().Blue);
+    }
+    for (const RgbQuad& q : table) {
+        out.u8(q.Blue);
+        out.u8(q.Green);
+        out.u8(q.Red);
+        out.u8(0);
+    }
+    writeRows(out, p, info.bottomUp);
+    return out.take();
+}
+
+bool isRunLength(std::uint32_t compression)
+{
+    return compression == std::uint32_t(Compression::Rle8) || compression == std::uint32_t(Compression::Rle4);
+}
+
+} // namespace
+
+Bitmap decodeBmp(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return Bitmap();
+    ByteReader in(data, size);
+    const FileHeader file = readFileHeader(in);
+    InfoHeader header = readInfoHeader(in);
+    checkInfoHeader(header);
+    const ColorMasks masks = readMasks(in, header);
+    std::vector<RgbQuad> table = readColorTable(in, header);
+
+    const std::size_t start = pixelDataStart(file, in);
+    const std::size_t available = size - start;
+    if (header.isRunLength()) {
+        const std::size_t length = header.imageSize != 0 ? std::min<std::size_t>(header.imageSize, available)
+                                                         : available;
+        Bitmap picture = RleDecoder(header, table).decode(ByteReader(data + start, length));
+        picture.fileInfo() = fileInfoOf(header);
+        picture.fileInfo().originalFile.assign(data, data + size);
+        return picture;
+    }
+    Bitmap picture = readUncompressed(data + start, available, header, std::move(table), masks);
+    picture.fileInfo() = fileInfoOf(header);
+    return picture;
+}
+
+std::vector<std::uint8_t> encodeBmp(const Bitmap& picture)
+{
+    if (picture.isEmpty())
+        return {};
+    const BmpFileInfo& info = picture.fileInfo();
+    if (isRunLength(info.compression) && !picture.isModified() && !info.originalFile.empty())
+        return info.originalFile;
+    if (info.headerSize == CoreHeaderSize && info.bottomUp && fitsCoreHeader(picture))
+        return encodeCore(picture);
+    return encodeInfo(picture);
+}

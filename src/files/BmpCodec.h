@@ -1,0 +1,26 @@
+#pragma once
+
+#include "paper/Bitmap.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Reads a whole BMP file held in memory: 1, 4 and 8 bits with a colour
+// table, 16 and 32 bits with or without bit masks, 24 bits, run-length
+// 8- and 4-bit (decoded to a 32-bit picture that remembers the file), the
+// OS/2 core header, the info header and its longer versions, rows in either
+// order. A file of 0 bytes is the empty picture.
+//
+// Throws EReadError when the file ends inside its headers, masks or colour
+// table, or is shorter than its file header says; EInvalidGraphic for a
+// damaged or unsupported file; EOSError when the picture is too large to
+// hold. Nothing outside [data, data + size) is ever read.
+Bitmap decodeBmp(const std::uint8_t* data, std::size_t size);
+
+// Writes a picture as a BMP file in the form it was loaded from: the same
+// depth, colour table, masks, row order, resolution and header kind; a
+// run-length file nothing was drawn on comes back byte for byte. A new
+// paper gives a 40-byte info header, no colour table above 8 bits and rows
+// bottom-up. An empty picture gives no bytes at all.
+std::vector<std::uint8_t> encodeBmp(const Bitmap& picture);

@@ -1,0 +1,87 @@
+#include "files/PictureFile.h"
+
+#include "files/BmpCodec.h"
+#include "files/JpegCodec.h"
+#include "platform/Exception.h"
+#include "platform/Messages.h"
+#include "platform/SafeFile.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t ReadChunk = 1 << 16;
+
+// Closes the descriptor on every way out.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// The whole file in memory. A path that names no readable plain file
+// (missing, denied, a folder) cannot be opened.
+std::vector<std::uint8_t> readWholeFile(const std::string& path)
+{
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw EFOpenError(msg::withText(msg::FOpenError, path));
+
+    // The size is a hint only: the file may change while it is read.
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(std::size_t(st.st_size));
+    std::uint8_t chunk[ReadChunk];
+    for (;;) {
+        const ssize_t n = ::read(file.get(), chunk, sizeof chunk);
+        if (n == 0)
+            return bytes;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw EReadError(msg::ReadError);
+        }
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    }
+}
+
+} // namespace
+
+void savePicture(const Bitmap& paper, const std::string& path, PictureFormat format)
+{
+    // Everything is encoded before the file is touched, so a failing
+    // encoder leaves an earlier file of that name as it was.
+    const std::vector<std::uint8_t> bytes = format == PictureFormat::Bmp ? encodeBmp(paper) : encodeJpeg(paper);
+    switch (safefile::replace(path, bytes.data(), bytes.size())) {
+    case safefile::Failure::None:
+        return;
+    case safefile::Failure::Create:
+        throw EFCreateError(msg::withText(msg::FCreateError, path));
+    case safefile::Failure::Write:
+        throw EWriteError(msg::WriteError);
+    }
+}
+
+Bitmap loadPicture(const std::string& path, PictureFormat format)
+{
+    const std::vector<std::uint8_t> bytes = readWholeFile(path);
+    if (format == PictureFormat::Bmp)
+        return decodeBmp(bytes.data(), bytes.size());
+    return decodeJpeg(bytes.data(), bytes.size());
+}

@@ -1,0 +1,110 @@
+#include "ScratchFolder.h"
+
+#include "files/PictureFile.h"
+#include "paper/Canvas.h"
+#include "platform/Exception.h"
+#include "platform/Messages.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+Bitmap drawing()
+{
+    Bitmap paper = Bitmap::whitePaper(40, 30);
+    Canvas canvas(paper);
+    canvas.setPenColor(clBlue);
+    canvas.setBrushColor(clBlue);
+    canvas.Ellipse(5, 5, 35, 25);
+    return paper;
+}
+
+template <typename E>
+std::string messageOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const E& e) {
+        return e.what();
+    }
+    return "(no error of the expected kind)";
+}
+
+TEST(PictureFile, SavedBmpLoadsBackPixelForPixel)
+{
+    ScratchFolder folder;
+    const std::string path = folder.file("drawing.jpg"); // the name does not decide the format
+    const Bitmap paper = drawing();
+    savePicture(paper, path, pictureFormatFromFilterIndex(1));
+    const std::string bytes = readWholeFile(path);
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes.substr(0, 2), "BM");
+    const Bitmap loaded = loadPicture(path, PictureFormat::Bmp);
+    ASSERT_EQ(loaded.width(), paper.width());
+    ASSERT_EQ(loaded.height(), paper.height());
+    for (std::int32_t y = 0; y < paper.height(); ++y)
+        for (std::int32_t x = 0; x < paper.width(); ++x)
+            ASSERT_EQ(loaded.pixel(x, y), paper.pixel(x, y)) << x << "," << y;
+}
+
+TEST(PictureFile, JpegEntryWritesJpegWhateverTheName)
+{
+    ScratchFolder folder;
+    const std::string path = folder.file("drawing.bmp");
+    savePicture(drawing(), path, pictureFormatFromFilterIndex(2));
+    const std::string bytes = readWholeFile(path);
+    ASSERT_GE(bytes.size(), 3u);
+    EXPECT_EQ(bytes.substr(0, 3), "\xFF\xD8\xFF");
+    const Bitmap loaded = loadPicture(path, PictureFormat::Jpeg);
+    EXPECT_EQ(loaded.width(), 40);
+    EXPECT_EQ(loaded.height(), 30);
+    EXPECT_EQ(messageOf<EInvalidGraphic>([&] { loadPicture(path, PictureFormat::Bmp); }), msg::InvalidGraphic);
+}
+
+TEST(PictureFile, EmptyPictureIsAnEmptyFileAndLoadsBackEmpty)
+{
+    ScratchFolder folder;
+    const std::string path = folder.file("empty.bmp");
+    writeWholeFile(path, "old content");
+    savePicture(Bitmap(), path, PictureFormat::Bmp);
+    EXPECT_EQ(readWholeFile(path), "");
+    EXPECT_TRUE(loadPicture(path, PictureFormat::Bmp).isEmpty());
+}
+
+TEST(PictureFile, LoadErrorsNameThePath)
+{
+    ScratchFolder folder;
+    const std::string missing = folder.file("missing.bmp");
+    EXPECT_EQ(messageOf<EFOpenError>([&] { loadPicture(missing, PictureFormat::Bmp); }),
+              msg::withText(msg::FOpenError, missing));
+    EXPECT_EQ(messageOf<EFOpenError>([&] { loadPicture(folder.path(), PictureFormat::Jpeg); }),
+              msg::withText(msg::FOpenError, folder.path()));
+
+    const std::string bmp = folder.file("picture.bmp");
+    savePicture(drawing(), bmp, PictureFormat::Bmp);
+    EXPECT_NE(messageOf<EJPEG>([&] { loadPicture(bmp, PictureFormat::Jpeg); }), "(no error of the expected kind)");
+}
+
+TEST(PictureFile, FailedSaveLeavesTheEarlierFileAndNamesThePath)
+{
+    ScratchFolder folder;
+    const std::string inMissingFolder = folder.file("no/such/folder/x.bmp");
+    EXPECT_EQ(messageOf<EFCreateError>([&] { savePicture(drawing(), inMissingFolder, PictureFormat::Bmp); }),
+              msg::withText(msg::FCreateError, inMissingFolder));
+
+    const std::string readOnly = folder.file("kept.bmp");
+    writeWholeFile(readOnly, "earlier drawing");
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+    for (PictureFormat format : {PictureFormat::Bmp, PictureFormat::Jpeg})
+        EXPECT_EQ(messageOf<EFCreateError>([&] { savePicture(drawing(), readOnly, format); }),
+                  msg::withText(msg::FCreateError, readOnly));
+    EXPECT_EQ(readWholeFile(readOnly), "earlier drawing");
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"kept.bmp"}) << "no partial file left behind";
+}
+
+} // namespace
