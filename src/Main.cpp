@@ -2,9 +2,12 @@
 
 #include "app/Application.h"
 #include "app/ColorSwatch.h"
+#include "app/FrameGeometry.h"
 #include "app/Timer.h"
+#include "files/IniFile.h"
 #include "paper/PaperWidget.h"
 #include "platform/Messages.h"
+#include "platform/ModulePath.h"
 #include "print/DocumentGuard.h"
 #include "print/StretchDraw.h"
 #include "print/TPrinter.h"
@@ -19,6 +22,12 @@
 TfrmMain* frmMain = nullptr;
 
 namespace {
+
+// The settings file keeps the window's outer bounds in one section.
+const char* const kSettingsSection = "SYSTEM";
+// Neither the user nor the settings make the window smaller than this,
+// frame included.
+constexpr QSize kMinimumOuterSize(500, 400);
 
 const char* const kPictureFilter = "BMPファイル(*.bmp)|*.bmp|JPGファイル(*.jpg)|*.jpg";
 
@@ -50,6 +59,7 @@ int mnemonicKey(const QString& caption)
 TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TfrmMain>())
 {
     createControls();
+    m_frame = new FrameGeometry(*this, kMinimumOuterSize);
     createDialogs();
     bindEvents();
     // The creation handler runs at the end of construction; an error in it
@@ -149,7 +159,14 @@ void TfrmMain::bindSwatch(ColorSwatch* swatch)
 
 void TfrmMain::FormCreate(QObject*)
 {
-    // Step 1: the saved window geometry is applied here.
+    {
+        // Each value takes effect before the next key is read.
+        const TIniFile settings(settingsFileName());
+        m_frame->setTop(settings.ReadInteger(kSettingsSection, "Top", 0));
+        m_frame->setLeft(settings.ReadInteger(kSettingsSection, "Left", 0));
+        m_frame->setWidth(settings.ReadInteger(kSettingsSection, "Width", 500));
+        m_frame->setHeight(settings.ReadInteger(kSettingsSection, "Height", 400));
+    }
 
     // The layout is laid out lazily when the window is first shown; the
     // brush and the first paper need the paper's real size now.
@@ -162,7 +179,13 @@ void TfrmMain::FormCreate(QObject*)
 
 void TfrmMain::FormClose(QObject*, TCloseAction&)
 {
-    // The window geometry is written here.
+    // Each value is taken just before its key is written; a failed write
+    // raises, which leaves the window open.
+    TIniFile settings(settingsFileName());
+    settings.WriteInteger(kSettingsSection, "Top", m_frame->Top());
+    settings.WriteInteger(kSettingsSection, "Left", m_frame->Left());
+    settings.WriteInteger(kSettingsSection, "Width", m_frame->Width());
+    settings.WriteInteger(kSettingsSection, "Height", m_frame->Height());
 }
 
 void TfrmMain::FormCloseQuery(QObject*, bool& CanClose)

@@ -11,6 +11,7 @@ namespace Ui {
 class TfrmMain;
 }
 class ColorSwatch;
+class FrameGeometry;
 class Bitmap;
 class PaperWidget;
 class QPainter;
@@ -99,6 +100,7 @@ private:
     void DrawBitmapStretched(QPainter& TargetCanvas, const TRect& TargetRect, const Bitmap& SourceBitmap);
 
     std::unique_ptr<Ui::TfrmMain> ui;
+    FrameGeometry* m_frame = nullptr; // the outer bounds, frame included
     Brush m_brush;
     QSize m_lastSize;
     bool m_sessionEnding = false;

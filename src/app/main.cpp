@@ -1,5 +1,6 @@
 #include "Main.h"
 #include "app/Application.h"
+#include "app/PlatformChoice.h"
 #include "app/QtDesktop.h"
 #include "platform/Exception.h"
 
@@ -7,6 +8,7 @@
 
 int main(int argc, char* argv[])
 {
+    preferXWayland();
     QApplication qtApplication(argc, argv);
     QtDesktop desktop;
     TApplication application(desktop);

@@ -1,0 +1,164 @@
+#include "app/FrameGeometry.h"
+
+#include "app/X11Frame.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+// How long start-up waits for the window manager to tell the frame it is
+// going to draw. Window managers answer within a round trip or two; one
+// that does not answer is corrected for after the window is shown.
+constexpr int FrameExtentsWaitMs = 300;
+constexpr int FrameExtentsPollMs = 2;
+// A window manager sets the frame when it takes the window on; a frame
+// change later than this after the first show is the user's doing (such as
+// maximising) and moves nothing.
+constexpr int SettleMs = 1000;
+
+} // namespace
+
+FrameGeometry::FrameGeometry(QWidget& window, QSize minimumOuterSize)
+    : QObject(&window), m_window(window), m_minimumOuterSize(minimumOuterSize)
+{
+    m_window.installEventFilter(this);
+    QCoreApplication::instance()->installNativeEventFilter(this);
+    askFrameExtents();
+    m_wanted = QRect(m_window.pos(), m_window.size()).marginsAdded(m_extents);
+    updateMinimumSize();
+}
+
+FrameGeometry::~FrameGeometry()
+{
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->removeNativeEventFilter(this);
+}
+
+// The native window is made here, before the window is shown, so that the
+// window manager can be asked about it.
+void FrameGeometry::askFrameExtents()
+{
+    if (!x11frame::available())
+        return;
+    const WId window = m_window.winId();
+    if (!x11frame::windowManagerSupports("_NET_REQUEST_FRAME_EXTENTS"))
+        return;
+    x11frame::requestFrameExtents(window);
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < FrameExtentsWaitMs) {
+        if (const auto extents = x11frame::frameExtents(window)) {
+            m_extents = *extents;
+            return;
+        }
+        QThread::msleep(FrameExtentsPollMs);
+    }
+}
+
+QRect FrameGeometry::outerBounds() const
+{
+    if (!m_shown)
+        return m_wanted;
+    if (x11frame::available()) {
+        const WId window = m_window.winId();
+        const auto client = x11frame::clientRect(window);
+        if (client)
+            return client->marginsAdded(x11frame::frameExtents(window).value_or(m_extents));
+    }
+    // Qt keeps the normal bounds of a minimised window as they were.
+    return m_window.frameGeometry();
+}
+
+void FrameGeometry::setTop(int top)
+{
+    QRect outer = outerBounds();
+    outer.moveTop(top);
+    setOuterBounds(outer);
+}
+
+void FrameGeometry::setLeft(int left)
+{
+    QRect outer = outerBounds();
+    outer.moveLeft(left);
+    setOuterBounds(outer);
+}
+
+void FrameGeometry::setWidth(int width)
+{
+    QRect outer = outerBounds();
+    outer.setWidth(width);
+    setOuterBounds(outer);
+}
+
+void FrameGeometry::setHeight(int height)
+{
+    QRect outer = outerBounds();
+    outer.setHeight(height);
+    setOuterBounds(outer);
+}
+
+void FrameGeometry::setOuterBounds(QRect outer)
+{
+    outer.setWidth(std::max(outer.width(), m_minimumOuterSize.width()));
+    outer.setHeight(std::max(outer.height(), m_minimumOuterSize.height()));
+    m_wanted = outer;
+    applyWanted();
+}
+
+// Qt places the window's own area; with the frame known, that puts the
+// frame's outer edge where it was asked for.
+void FrameGeometry::applyWanted()
+{
+    m_window.setGeometry(m_wanted.marginsRemoved(m_extents));
+}
+
+void FrameGeometry::updateMinimumSize()
+{
+    const QSize frame(m_extents.left() + m_extents.right(), m_extents.top() + m_extents.bottom());
+    m_window.setMinimumSize((m_minimumOuterSize - frame).expandedTo(QSize(0, 0)));
+}
+
+bool FrameGeometry::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &m_window && event->type() == QEvent::Show && !m_shown) {
+        m_shown = true;
+        QTimer::singleShot(SettleMs, this, [this] { m_settled = true; });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool FrameGeometry::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (eventType == "xcb_generic_event_t" && m_window.internalWinId()
+        && x11frame::isFrameExtentsChange(message, m_window.internalWinId()))
+        QMetaObject::invokeMethod(this, &FrameGeometry::frameExtentsChanged, Qt::QueuedConnection);
+    return false;
+}
+
+// The frame the window manager really draws. The first time it is known
+// after the window is shown, a frame other than the one assumed moves the
+// window's own area so the outer bounds are the ones asked for; later
+// changes (a maximised window losing its border) only move the minimum.
+void FrameGeometry::frameExtentsChanged()
+{
+    if (!m_shown)
+        return;
+    const auto extents = x11frame::frameExtents(m_window.winId());
+    if (!extents)
+        return;
+    const bool first = !m_settled;
+    m_settled = true;
+    if (*extents == m_extents)
+        return;
+    m_extents = *extents;
+    updateMinimumSize();
+    if (first && m_window.windowState() == Qt::WindowNoState)
+        applyWanted();
+}
