@@ -50,6 +50,22 @@ Bitmap blocksPicture(int depth, ColorMasks masks = {})
     return picture;
 }
 
+// Fine detail in every 8 x 8 block, so that the DCT's rounding shows in the
+// file: 256 colours, which an 8-bit picture holds in its colour table.
+Bitmap texturedPicture(int depth, ColorMasks masks = {})
+{
+    std::vector<RgbQuad> table;
+    for (int i = 0; i < 256; ++i)
+        table.push_back({std::uint8_t(i * 37), std::uint8_t(255 - i), std::uint8_t(i), 0});
+    Bitmap picture(kBlocksWidth, kBlocksHeight, depth, depth == 8 ? table : std::vector<RgbQuad>{}, masks);
+    for (int y = 0; y < kBlocksHeight; ++y)
+        for (int x = 0; x < kBlocksWidth; ++x) {
+            const RgbQuad& q = table[std::size_t(x * 7 + y * 13 + (x * y) % 5) % 256];
+            picture.setPixelValue(x, y, picture.pixelValue(rgb(q.Red, q.Green, q.Blue)));
+        }
+    return picture;
+}
+
 void expectNear(TColor actual, TColor expected, int tolerance, const std::string& where)
 {
     EXPECT_NEAR(redOf(actual), redOf(expected), tolerance) << where;
@@ -119,6 +135,31 @@ Samples rgbSamplesOf(const Bitmap& picture)
 Bytes blocksJpeg()
 {
     return writeWithLibjpeg(rgbSamplesOf(blocksPicture(24)), quality90FloatDct);
+}
+
+// Decodes to RGB rows with the float DCT and block smoothing.
+Samples readWithLibjpeg(const Bytes& file)
+{
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr err{};
+    info.err = jpeg_std_error(&err);
+    err.emit_message = [](j_common_ptr, int) {}; // a file that ends early is expected
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, file.data(), file.size());
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_RGB;
+    info.dct_method = JDCT_FLOAT;
+    info.do_block_smoothing = TRUE;
+    jpeg_start_decompress(&info);
+    Samples s{int(info.output_width), int(info.output_height), 3, JCS_RGB, {}};
+    s.data.resize(std::size_t(s.width) * s.height * 3);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = s.data.data() + std::size_t(info.output_scanline) * s.width * 3;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return s;
 }
 
 // ------------------------------------------------------------ file structure
@@ -197,7 +238,7 @@ TEST(JpegCodecTest, SavedFileIsLibjpegsQuality90FloatDctFileFromEveryDepth)
         {"8-bit paletted", 8, {}},
     };
     for (const Case& c : cases) {
-        const Bitmap picture = blocksPicture(c.depth, c.masks);
+        const Bitmap picture = texturedPicture(c.depth, c.masks);
         const Bytes expected = writeWithLibjpeg(rgbSamplesOf(picture), quality90FloatDct);
         EXPECT_EQ(encodeJpeg(picture), expected) << c.name;
     }
@@ -283,6 +324,26 @@ TEST(JpegCodecTest, SaveAndLoadKeepSizeAndColoursFromEveryDepth)
         }
         // The right-hand columns past the last whole MCU, and the padding.
         expectNear(loaded.pixel(kBlocksWidth - 1, 8), blockColorAt(kBlocksWidth - 1, 8), 12, "last column");
+    }
+}
+
+TEST(JpegCodecTest, LoadedPictureIsLibjpegsFloatDctDecode)
+{
+    const Samples source = rgbSamplesOf(texturedPicture(24));
+    const Bytes baseline = writeWithLibjpeg(source, quality90FloatDct);
+    // Block smoothing guesses the coefficients a progressive file has not
+    // sent yet, so it shows in a file that ends early.
+    Bytes progressive = writeWithLibjpeg(source, [](jpeg_compress_struct& info) {
+        quality90FloatDct(info);
+        jpeg_simple_progression(&info);
+    });
+    progressive.resize(progressive.size() / 3);
+    const std::pair<const char*, Bytes> files[] = {{"baseline", baseline}, {"progressive, cut short", progressive}};
+    for (const auto& [name, file] : files) {
+        const Samples expected = readWithLibjpeg(file);
+        const Bitmap loaded = decodeJpeg(file.data(), file.size());
+        ASSERT_EQ(loaded.bitsPerPixel(), 24) << name;
+        EXPECT_EQ(rgbSamplesOf(loaded).data, expected.data) << name;
     }
 }
 
