@@ -45,7 +45,10 @@ void TPrinter::BeginDoc()
 {
     if (Printing())
         throw EPrinter(msg::Printing);
-    if (!m_printer || !m_printer->isValid())
+    // QPrinter judges its printer only when the printer is chosen; ask the
+    // system again, since a queue can go away while the dialog is up.
+    if (!m_printer || !m_printer->isValid()
+        || QPrinterInfo::printerInfo(m_printer->printerName()).isNull())
         throw EPrinter(msg::InvalidPrinter);
 
     // In the default (not full-page) mode the printer's device is the

@@ -1,0 +1,620 @@
+// Printing: the stretched drawing on a raster target, and the Print command
+// through a private CUPS scheduler with a PDF queue (cups.py starts it around
+// this test and hands it over in CUPS_SERVER and ZUNPAKO_CUPS_DIR).
+
+#include "Main.h"
+#include "app/Application.h"
+#include "app/Desktop.h"
+#include "app/Timer.h"
+#include "paper/Bitmap.h"
+#include "paper/PaperWidget.h"
+#include "platform/Exception.h"
+#include "platform/Messages.h"
+#include "print/StretchDraw.h"
+#include "print/StretchGeometry.h"
+#include "print/TPrinter.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+#include <set>
+
+namespace {
+
+// Answers every question of the program; the print setup dialog through a
+// function the test sets.
+class PrintDesktop : public Desktop {
+public:
+    int MessageBox(const std::string& text, const std::string&, unsigned) override
+    {
+        messages.push_back(QString::fromStdString(text));
+        return IDOK;
+    }
+    bool Execute(FileDialog&) override { return false; }
+    int ShowModal(QDialog&) override { return 0; }
+    QPoint CursorPos() override { return QPoint(-10000, -10000); }
+    bool LeftButtonHeld() override { return false; }
+    bool executePrinterSetup(QPrinter& printer) override
+    {
+        ++setupCalls;
+        return onSetup(printer);
+    }
+
+    QStringList messages;
+    int setupCalls = 0;
+    std::function<bool(QPrinter&)> onSetup = [](QPrinter&) { return true; };
+};
+
+// --- papers ---------------------------------------------------------------
+
+std::vector<RgbQuad> palette(const std::vector<TColor>& colors, int bitsPerPixel)
+{
+    std::vector<RgbQuad> table(std::size_t(1) << bitsPerPixel);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const TColor c = colors[i % colors.size()];
+        table[i] = RgbQuad{blueOf(c), greenOf(c), redOf(c), 0};
+    }
+    return table;
+}
+
+// A paper of the given depth whose pixel (x, y) is colorAt(x, y), as near as
+// the depth allows; paletted depths get the colours as their table.
+Bitmap makePaper(int width, int height, int bitsPerPixel, const std::vector<TColor>& colors,
+                 const std::function<TColor(int, int)>& colorAt)
+{
+    Bitmap paper = bitsPerPixel <= 8 ? Bitmap(width, height, bitsPerPixel, palette(colors, bitsPerPixel))
+                                     : Bitmap(width, height, bitsPerPixel);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            paper.setPixelValue(x, y, paper.pixelValue(colorAt(x, y)));
+    return paper;
+}
+
+const std::vector<TColor> kMixColors = {rgb(255, 0, 0),   rgb(0, 160, 0),  rgb(0, 0, 255),
+                                        rgb(255, 255, 0), rgb(0, 0, 0),    rgb(255, 255, 255),
+                                        rgb(128, 64, 32), rgb(40, 200, 240)};
+
+Bitmap mixedPaper(int width, int height, int bitsPerPixel)
+{
+    const int usable = bitsPerPixel == 1 ? 2 : int(kMixColors.size());
+    return makePaper(width, height, bitsPerPixel, kMixColors,
+                     [&](int x, int y) { return kMixColors[std::size_t((x * 3 + y * 5) % usable)]; });
+}
+
+// A distinct colour in each corner, a one-pixel border and a grey inside; no
+// pixel is white, so the picture's extent on a white page is easy to find.
+const TColor kInside = rgb(200, 200, 200);
+const TColor kBorder = rgb(0, 0, 160);
+const TColor kTopLeft = rgb(0, 0, 0);
+const TColor kTopRight = rgb(255, 255, 0);
+const TColor kBottomLeft = rgb(0, 200, 200);
+const TColor kBottomRight = rgb(255, 128, 0);
+
+Bitmap cornerPaper(int width, int height, int bitsPerPixel)
+{
+    const std::vector<TColor> colors = {kInside, kBorder, kTopLeft, kTopRight, kBottomLeft, kBottomRight};
+    return makePaper(width, height, bitsPerPixel, colors, [&](int x, int y) {
+        const bool left = x == 0, right = x == width - 1, top = y == 0, bottom = y == height - 1;
+        if (top && left)
+            return kTopLeft;
+        if (top && right)
+            return kTopRight;
+        if (bottom && left)
+            return kBottomLeft;
+        if (bottom && right)
+            return kBottomRight;
+        return left || right || top || bottom ? kBorder : kInside;
+    });
+}
+
+QRgb qrgbOf(TColor c) { return qRgb(redOf(c), greenOf(c), blueOf(c)); }
+
+bool near(QRgb a, QRgb b, int tolerance)
+{
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance
+        && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+// --- the private scheduler ---------------------------------------------------
+
+QString cupsDir() { return qEnvironmentVariable("ZUNPAKO_CUPS_DIR"); }
+QString jobFile() { return cupsDir() + QStringLiteral("/out/job.pdf"); }
+
+QString run(const QString& program, const QStringList& args)
+{
+    QProcess process;
+    process.start(program, args);
+    process.waitForFinished(60000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+void setQueue(bool present)
+{
+    QProcess process;
+    process.start(QStringLiteral("python3"),
+                  {QStringLiteral(ZUNPAKO_CUPS_PY), present ? QStringLiteral("add-queue") : QStringLiteral("remove-queue")});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+}
+
+// Every job the scheduler has taken, finished or not.
+int jobsTaken()
+{
+    return int(run(QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("all"), QStringLiteral("-o")})
+                   .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                   .size());
+}
+
+// The page log's lines for finished jobs: "... [date] total PAGES billing host NAME media sides".
+QStringList finishedJobs()
+{
+    QFile log(cupsDir() + QStringLiteral("/log/page_log"));
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(log.readAll()).split(QLatin1Char('\n')))
+        if (line.contains(QStringLiteral("] total ")))
+            lines << line;
+    return lines;
+}
+
+bool waitForFinishedJobs(int count)
+{
+    QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired()) {
+        if (finishedJobs().size() >= count && QFile::exists(jobFile()))
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+// The document name of a page-log line: the field before media and sides.
+QString jobName(const QString& line)
+{
+    const QStringList fields = line.mid(line.indexOf(QStringLiteral("] total ")) + 8).split(QLatin1Char(' '));
+    return fields.mid(3, fields.size() - 5).join(QLatin1Char(' '));
+}
+
+struct PrintedJob {
+    int pages = 0;
+    QStringList images; // pdfimages -list rows
+    QImage raster;      // the page at kRasterDpi
+};
+
+// Each paper pixel of the test papers becomes a block of at least ten
+// raster pixels, so the rasteriser enlarges without smoothing.
+constexpr int kRasterDpi = 36;
+
+PrintedJob readJob(const QTemporaryDir& scratch)
+{
+    const QString pdf = scratch.filePath(QStringLiteral("job.pdf"));
+    QFile::remove(pdf);
+    QFile::copy(jobFile(), pdf);
+    QFile::remove(jobFile());
+    PrintedJob job;
+    for (const QString& line : run(QStringLiteral("pdfinfo"), {pdf}).split(QLatin1Char('\n')))
+        if (line.startsWith(QStringLiteral("Pages:")))
+            job.pages = line.mid(6).trimmed().toInt();
+    job.images = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+    const QString base = scratch.filePath(QStringLiteral("page"));
+    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(kRasterDpi), QStringLiteral("-singlefile"), pdf, base});
+    job.raster = QImage(base + QStringLiteral(".ppm")).convertToFormat(QImage::Format_RGB32);
+    return job;
+}
+
+QRect nonWhiteBox(const QImage& image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (!near(image.pixel(x, y), qRgb(255, 255, 255), 24))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// Where the centre of paper pixel (x, y) lies on the page when the picture
+// fills box, turned by a number of quarter turns clockwise.
+QPoint sampleOf(const QRect& box, int x, int y, int width, int height, int turns)
+{
+    const double u = (x + 0.5) / width, v = (y + 0.5) / height;
+    double px = u, py = v;
+    switch (turns) {
+    case 1: px = 1 - v; py = u; break;
+    case 2: px = 1 - u; py = 1 - v; break;
+    case 3: px = v; py = 1 - u; break;
+    default: break;
+    }
+    return QPoint(box.left() + int(px * box.width()), box.top() + int(py * box.height()));
+}
+
+// The quarter turns under which every paper pixel shows in its colour at
+// its place in box, or -1.
+int turnsShowingPaper(const QImage& page, const QRect& box, const Bitmap& paper)
+{
+    for (int turns = 0; turns < 4; ++turns) {
+        bool all = true;
+        for (int y = 0; y < paper.height() && all; ++y)
+            for (int x = 0; x < paper.width() && all; ++x)
+                all = near(page.pixel(sampleOf(box, x, y, paper.width(), paper.height(), turns)),
+                           qrgbOf(paper.pixel(x, y)), 6);
+        if (all)
+            return turns;
+    }
+    return -1;
+}
+
+// Pixels inside the box (its outermost ring left out, where the page's
+// edge antialiasing may touch) whose colour is none of the paper's: a
+// smoothed or blended enlargement makes many.
+int foreignPixels(const QImage& page, const QRect& box, const Bitmap& paper)
+{
+    std::vector<QRgb> colors;
+    for (int y = 0; y < paper.height(); ++y)
+        for (int x = 0; x < paper.width(); ++x)
+            colors.push_back(qrgbOf(paper.pixel(x, y)));
+    int foreign = 0;
+    const QRect inner = box.adjusted(1, 1, -1, -1);
+    for (int y = inner.top(); y <= inner.bottom(); ++y)
+        for (int x = inner.left(); x <= inner.right(); ++x) {
+            const QRgb p = page.pixel(x, y);
+            foreign += std::none_of(colors.begin(), colors.end(), [&](QRgb c) { return near(p, c, 6); });
+        }
+    return foreign;
+}
+
+} // namespace
+
+class PrintTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void drawsEveryDepthExactly_data();
+    void drawsEveryDepthExactly();
+    void leavesTheTargetAsItFoundIt();
+    void refusesAnEmptyPaperWithoutDrawing();
+
+    void noDefaultPrinterShowsTheMessageAndOpensNoDialog();
+    void cancelPrintsNothing();
+    void printsPortraitEdgeToEdge();
+    void printsLandscapeAndKeepsTheChoice();
+    void failedDrawingPrintsNothingAndTheNextPrintWorks();
+    void vanishedPrinterIsNotValid();
+    void openDocumentRefusesSetupAndSecondDocument();
+
+private:
+    bool print();
+    void waitForJobAndRead(int count, PrintedJob& job);
+    void checkStretched(const PrintedJob& job, const Bitmap& paper, const QSizeF& printableInches, bool landscape);
+
+    PrintDesktop m_desktop;
+    std::unique_ptr<TApplication> m_application;
+    QTemporaryDir m_scratch;
+    int m_finished = 0;
+};
+
+void PrintTest::initTestCase()
+{
+    QVERIFY2(!cupsDir().isEmpty() && qEnvironmentVariableIsSet("CUPS_SERVER"),
+             "run this test through tests/e2e/cups.py run -- PrintTest, which starts its scheduler");
+    QVERIFY(m_scratch.isValid());
+    m_application = std::make_unique<TApplication>(m_desktop);
+    Application->CreateForm(frmMain);
+    QVERIFY(frmMain);
+}
+
+void PrintTest::cleanupTestCase()
+{
+    m_application.reset();
+}
+
+bool PrintTest::print()
+{
+    return Application->Dispatch([] { frmMain->btnPrintClick(nullptr); });
+}
+
+void PrintTest::waitForJobAndRead(int count, PrintedJob& job)
+{
+    QVERIFY2(waitForFinishedJobs(count), "the print job did not finish");
+    job = readJob(m_scratch);
+}
+
+// --- the drawing on a raster target -------------------------------------------
+
+void PrintTest::drawsEveryDepthExactly_data()
+{
+    QTest::addColumn<int>("bitsPerPixel");
+    QTest::addColumn<QSize>("paperSize");
+    QTest::addColumn<QRect>("target");
+    for (int bpp : {1, 4, 8, 16, 24, 32}) {
+        const QByteArray depth = QByteArray::number(bpp) + "-bit ";
+        QTest::newRow(depth + "odd enlargement") << bpp << QSize(5, 3) << QRect(2, 1, 13, 7);
+        QTest::newRow(depth + "reduction") << bpp << QSize(7, 5) << QRect(0, 0, 4, 3);
+        QTest::newRow(depth + "one pixel") << bpp << QSize(1, 1) << QRect(3, 2, 9, 4);
+        QTest::newRow(depth + "wider, not as tall") << bpp << QSize(4, 6) << QRect(1, 3, 17, 5);
+    }
+}
+
+void PrintTest::drawsEveryDepthExactly()
+{
+    QFETCH(int, bitsPerPixel);
+    QFETCH(QSize, paperSize);
+    QFETCH(QRect, target);
+    const Bitmap paper = mixedPaper(paperSize.width(), paperSize.height(), bitsPerPixel);
+    const QRgb untouched = qRgb(1, 2, 3);
+    QImage image(20, 12, QImage::Format_RGB32);
+    image.fill(untouched);
+    {
+        QPainter painter(&image);
+        drawBitmapStretched(painter, TRect{target.left(), target.top(), target.right() + 1, target.bottom() + 1},
+                            paper);
+    }
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            QRgb expected = untouched;
+            if (target.contains(x, y))
+                expected = qrgbOf(paper.pixel(stretchSource(x - target.left(), paper.width(), target.width()),
+                                              stretchSource(y - target.top(), paper.height(), target.height())));
+            if (image.pixel(x, y) != expected)
+                QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) is %3, not %4")
+                                     .arg(x).arg(y).arg(image.pixel(x, y), 0, 16).arg(expected, 0, 16)));
+        }
+}
+
+void PrintTest::leavesTheTargetAsItFoundIt()
+{
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    const QPainter::RenderHints hints = painter.renderHints();
+    painter.translate(3, 2);
+    painter.setPen(QPen(Qt::red, 3));
+    painter.setBrush(Qt::green);
+    painter.setOpacity(0.5);
+    const QTransform transform = painter.transform();
+
+    const Bitmap paper = mixedPaper(3, 3, 24);
+    drawBitmapStretched(painter, TRect{0, 0, 30, 21}, paper);
+
+    QCOMPARE(painter.renderHints(), hints);
+    QCOMPARE(painter.transform(), transform);
+    QCOMPARE(painter.pen(), QPen(Qt::red, 3));
+    QCOMPARE(painter.brush(), QBrush(Qt::green));
+    QCOMPARE(painter.opacity(), 0.5);
+    painter.end();
+    // Drawn opaque and unsmoothed whatever the painter had set, at the shift.
+    QCOMPARE(image.pixel(3 + 0, 2 + 0), qrgbOf(paper.pixel(0, 0)));
+    QCOMPARE(image.pixel(3 + 9, 2 + 6), qrgbOf(paper.pixel(0, 0)));
+    QCOMPARE(image.pixel(3 + 10, 2 + 7), qrgbOf(paper.pixel(1, 1)));
+    QCOMPARE(image.pixel(3 + 29, 2 + 20), qrgbOf(paper.pixel(2, 2)));
+    QCOMPARE(image.pixel(2, 1), qRgb(255, 255, 255));
+}
+
+void PrintTest::refusesAnEmptyPaperWithoutDrawing()
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const QImage before = image;
+    QPainter painter(&image);
+    try {
+        drawBitmapStretched(painter, TRect{0, 0, 8, 8}, Bitmap());
+        QFAIL("an empty paper was drawn");
+    } catch (const EInvalidGraphic& error) {
+        QCOMPARE(QString::fromStdString(error.message()), QString::fromUtf8(msg::InvalidGraphic));
+    }
+    painter.end();
+    QCOMPARE(image, before);
+}
+
+// --- the Print command through the private scheduler --------------------------
+
+void PrintTest::noDefaultPrinterShowsTheMessageAndOpensNoDialog()
+{
+    setQueue(false);
+    const int taken = jobsTaken();
+    m_desktop.messages.clear();
+    QVERIFY(!print());
+    QCOMPARE(m_desktop.messages.size(), 1);
+    QVERIFY2(m_desktop.messages.front().startsWith(QString::fromUtf8(msg::NoDefaultPrinter)),
+             qPrintable(m_desktop.messages.front()));
+    QCOMPARE(m_desktop.setupCalls, 0);
+    QCOMPARE(jobsTaken(), taken);
+    QVERIFY(frmMain->Timer1->Enabled());
+
+    // The next Print looks for the default printer again.
+    setQueue(true);
+    frmMain->imgPaper->Picture.assign(cornerPaper(32, 16, 24));
+    m_desktop.messages.clear();
+    QVERIFY(print());
+    QCOMPARE(m_desktop.setupCalls, 1);
+    QVERIFY(m_desktop.messages.isEmpty());
+    PrintedJob job;
+    waitForJobAndRead(++m_finished, job);
+    QCOMPARE(job.pages, 1);
+}
+
+void PrintTest::cancelPrintsNothing()
+{
+    const int taken = jobsTaken();
+    m_desktop.onSetup = [](QPrinter&) { return false; };
+    QVERIFY(print());
+    m_desktop.onSetup = [](QPrinter&) { return true; };
+    QCOMPARE(jobsTaken(), taken);
+    QVERIFY(m_desktop.messages.isEmpty());
+    QVERIFY(frmMain->Timer1->Enabled());
+}
+
+void PrintTest::checkStretched(const PrintedJob& job, const Bitmap& paper, const QSizeF& printableInches,
+                               bool landscape)
+{
+    QCOMPARE(job.pages, 1);
+    // One picture, stored losslessly and not marked for interpolation.
+    QCOMPARE(job.images.size(), 1);
+    const QStringList columns = job.images.front().simplified().split(QLatin1Char(' '));
+    QCOMPARE(columns.value(8), QStringLiteral("image"));
+    QCOMPARE(columns.value(9), QStringLiteral("no"));
+    QCOMPARE(columns.value(3).toInt(), int(paper.width()));
+    QCOMPARE(columns.value(4).toInt(), int(paper.height()));
+
+    const QRect box = nonWhiteBox(job.raster);
+    QVERIFY(!box.isEmpty());
+    // The printable area, turned onto the portrait sheet in landscape.
+    QSizeF expected = printableInches * kRasterDpi;
+    if (landscape)
+        expected.transpose();
+    QVERIFY2(std::abs(box.width() - expected.width()) <= 2 && std::abs(box.height() - expected.height()) <= 2,
+             qPrintable(QStringLiteral("picture %1 x %2, printable area %3 x %4")
+                            .arg(box.width()).arg(box.height()).arg(expected.width()).arg(expected.height())));
+    const int turns = turnsShowingPaper(job.raster, box, paper);
+    QVERIFY2(landscape ? turns == 1 || turns == 3 : turns == 0, qPrintable(QString::number(turns)));
+    QCOMPARE(foreignPixels(job.raster, box, paper), 0);
+}
+
+void PrintTest::printsPortraitEdgeToEdge()
+{
+    // A paletted paper, twice as wide as high, over a tall page.
+    const Bitmap paper = cornerPaper(32, 16, 8);
+    frmMain->imgPaper->Picture.assign(Bitmap(paper));
+    QPageLayout layout;
+    m_desktop.onSetup = [&](QPrinter& printer) {
+        printer.setPageOrientation(QPageLayout::Portrait);
+        layout = printer.pageLayout();
+        return true;
+    };
+    QVERIFY(print());
+    PrintedJob job;
+    waitForJobAndRead(++m_finished, job);
+    QCOMPARE(jobName(finishedJobs().last()), QString());
+
+    // The printable area as the printer reports it, at 1200 dpi.
+    const QRect area = layout.paintRectPixels(1200);
+    QVERIFY(area.width() > 0 && area.height() > 0);
+    QVERIFY(area.size() != layout.fullRectPixels(1200).size());
+    checkStretched(job, paper, QSizeF(area.size()) / 1200.0, false);
+    // Its top-left corner sits at the printer's margins.
+    const QRect box = nonWhiteBox(job.raster);
+    QVERIFY(std::abs(box.left() - area.left() * kRasterDpi / 1200.0) <= 1.5);
+    QVERIFY(std::abs(box.top() - area.top() * kRasterDpi / 1200.0) <= 1.5);
+}
+
+void PrintTest::printsLandscapeAndKeepsTheChoice()
+{
+    const Bitmap paper = cornerPaper(32, 16, 16);
+    frmMain->imgPaper->Picture.assign(Bitmap(paper));
+    QPageLayout layout;
+    m_desktop.onSetup = [&](QPrinter& printer) {
+        printer.setPageOrientation(QPageLayout::Landscape);
+        layout = printer.pageLayout();
+        return true;
+    };
+    QVERIFY(print());
+    PrintedJob job;
+    waitForJobAndRead(++m_finished, job);
+    checkStretched(job, paper, QSizeF(layout.paintRectPixels(1200).size()) / 1200.0, true);
+
+    // The next dialog opens on the confirmed settings.
+    QPageLayout::Orientation preselected = QPageLayout::Portrait;
+    m_desktop.onSetup = [&](QPrinter& printer) {
+        preselected = printer.pageLayout().orientation();
+        printer.setPageOrientation(QPageLayout::Portrait);
+        return false;
+    };
+    QVERIFY(print());
+    QCOMPARE(preselected, QPageLayout::Landscape);
+    m_desktop.onSetup = [](QPrinter&) { return true; };
+}
+
+void PrintTest::failedDrawingPrintsNothingAndTheNextPrintWorks()
+{
+    // An emptied paper (as after a resize, before the next tick) has no
+    // picture to draw: the document is dropped, not left open.
+    frmMain->imgPaper->Picture.clear();
+    const int taken = jobsTaken();
+    m_desktop.messages.clear();
+    QVERIFY(!print());
+    QCOMPARE(m_desktop.messages.size(), 1);
+    QVERIFY2(m_desktop.messages.front().startsWith(QString::fromUtf8(msg::InvalidGraphic)),
+             qPrintable(m_desktop.messages.front()));
+    QVERIFY(!Printer().Printing());
+    QCOMPARE(jobsTaken(), taken);
+    QVERIFY(frmMain->Timer1->Enabled());
+
+    frmMain->imgPaper->Picture.assign(cornerPaper(32, 16, 32));
+    m_desktop.messages.clear();
+    QVERIFY(print());
+    QVERIFY(m_desktop.messages.isEmpty());
+    PrintedJob job;
+    waitForJobAndRead(++m_finished, job);
+    QCOMPARE(job.pages, 1);
+    QCOMPARE(jobsTaken(), taken + 1);
+}
+
+void PrintTest::vanishedPrinterIsNotValid()
+{
+    m_desktop.messages.clear();
+    // The queue goes away while the dialog is up (and with it the queue's
+    // job list, so the page log counts the jobs here).
+    m_desktop.onSetup = [](QPrinter&) {
+        setQueue(false);
+        return true;
+    };
+    QVERIFY(!print());
+    m_desktop.onSetup = [](QPrinter&) { return true; };
+    QCOMPARE(m_desktop.messages.size(), 1);
+    QVERIFY2(m_desktop.messages.front().startsWith(QString::fromUtf8(msg::InvalidPrinter)),
+             qPrintable(m_desktop.messages.front()));
+    QVERIFY(!Printer().Printing());
+
+    setQueue(true);
+    QCOMPARE(jobsTaken(), 0);
+    m_desktop.messages.clear();
+    QVERIFY(print());
+    QVERIFY(m_desktop.messages.isEmpty());
+    PrintedJob job;
+    waitForJobAndRead(++m_finished, job);
+    QCOMPARE(job.pages, 1);
+    QCOMPARE(finishedJobs().size(), m_finished);
+}
+
+void PrintTest::openDocumentRefusesSetupAndSecondDocument()
+{
+    const int taken = jobsTaken();
+    TPrinter printer;
+    printer.TakeDefaultPrinter();
+    printer.BeginDoc();
+    const auto printingError = [](const std::function<void()>& step) {
+        try {
+            step();
+        } catch (const EPrinter& error) {
+            return QString::fromStdString(error.message());
+        }
+        return QString();
+    };
+    const QString printing = QString::fromUtf8(msg::Printing);
+    QCOMPARE(printingError([&] { printer.ExecuteSetup([](QPrinter&) { return true; }); }), printing);
+    QCOMPARE(printingError([&] { printer.BeginDoc(); }), printing);
+    // A cancelled dialog is no error.
+    QCOMPARE(printingError([&] { printer.ExecuteSetup([](QPrinter&) { return false; }); }), QString());
+    printer.Abort();
+    QVERIFY(!printer.Printing());
+    printer.BeginDoc();
+    QVERIFY(printer.Printing());
+    printer.Abort();
+    QCOMPARE(jobsTaken(), taken);
+}
+
+QTEST_MAIN(PrintTest)
+#include "PrintTest.moc"
