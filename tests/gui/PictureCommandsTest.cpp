@@ -1,0 +1,183 @@
+#include "FakeDesktop.h"
+
+#include "Main.h"
+#include "app/Application.h"
+#include "app/Timer.h"
+#include "paper/PaperWidget.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+quint32 le32(const QByteArray& bytes, int at)
+{
+    return quint32(quint8(bytes[at])) | quint32(quint8(bytes[at + 1])) << 8 |
+           quint32(quint8(bytes[at + 2])) << 16 | quint32(quint8(bytes[at + 3])) << 24;
+}
+
+} // namespace
+
+// Save and Load as the user meets them: the dialog's file-type entry
+// decides the format, errors reach the error box and leave the paper alone.
+class PictureCommandsTest : public QObject {
+    Q_OBJECT
+
+private:
+    FakeDesktop desktop;
+    std::unique_ptr<TApplication> application;
+    std::unique_ptr<TfrmMain> form;
+    QTemporaryDir folder;
+
+    // Confirms the next file dialog with a path and a file-type entry,
+    // noting whether the brush was still during it.
+    void confirmWith(const QString& path, int filterIndex, bool* brushStill = nullptr)
+    {
+        desktop.fileAnswer = [=](FileDialog& dialog) {
+            if (brushStill)
+                *brushStill = !form->Timer1->Enabled();
+            dialog.FileName = path.toStdString();
+            dialog.FilterIndex = filterIndex;
+            return true;
+        };
+    }
+    const Bitmap& paper() const { return *form->imgPaper->Picture.graphic(); }
+
+private slots:
+    void init()
+    {
+        desktop.reset();
+        application = std::make_unique<TApplication>(desktop);
+        form = std::make_unique<TfrmMain>();
+    }
+    void cleanup()
+    {
+        form.reset();
+        application.reset();
+    }
+
+    void savingAFreshPaperAsBmpWritesThe32BitLayout()
+    {
+        const QString path = folder.filePath("fresh.bmp");
+        bool brushStill = false;
+        confirmWith(path, 1, &brushStill);
+        form->btnSave->click();
+        QVERIFY(brushStill);
+        QVERIFY(form->Timer1->Enabled());
+        QVERIFY(desktop.boxes.empty());
+
+        const QByteArray bytes = readAll(path);
+        const int w = paper().width(), h = paper().height();
+        QCOMPARE(bytes.left(2), QByteArray("BM"));
+        QCOMPARE(le32(bytes, 2), quint32(54 + w * h * 4));
+        QCOMPARE(le32(bytes, 10), 54u);
+        QCOMPARE(le32(bytes, 14), 40u);
+        QCOMPARE(qint32(le32(bytes, 22)), h); // positive: rows bottom-up
+        QCOMPARE(quint16(quint8(bytes[28]) | quint8(bytes[29]) << 8), quint16(32));
+        QCOMPARE(le32(bytes, 30), 0u);
+        QCOMPARE(le32(bytes, 46), 0u);
+    }
+
+    void theJpegEntryWritesJpegWhateverTheName()
+    {
+        const QString path = folder.filePath("really-a-jpeg.bmp");
+        confirmWith(path, 2);
+        form->btnSave->click();
+        const QByteArray bytes = readAll(path);
+        QVERIFY(bytes.startsWith(QByteArray("\xFF\xD8\xFF", 3)));
+    }
+
+    void eachDialogRemembersItsOwnLastChoice()
+    {
+        const QString path = folder.filePath("again.jpg");
+        confirmWith(path, 2);
+        form->btnSave->click();
+        desktop.fileAnswer = nullptr; // the user cancels from now on
+        form->btnSave->click();
+        form->btnLoad->click();
+        QCOMPARE(desktop.fileDialogs.size(), size_t(3));
+        const FileDialog& secondSave = desktop.fileDialogs[1];
+        QCOMPARE(secondSave.FileName, path.toStdString());
+        QCOMPARE(secondSave.FilterIndex, 2);
+        QCOMPARE(secondSave.DefaultExt, std::string("bmp"));
+        QCOMPARE(secondSave.Filter, std::string("BMPファイル(*.bmp)|*.bmp|JPGファイル(*.jpg)|*.jpg"));
+        const FileDialog& load = desktop.fileDialogs[2];
+        QCOMPARE(load.FileName, std::string());
+        QCOMPARE(load.FilterIndex, 1);
+        QCOMPARE(load.DefaultExt, std::string("jpg"));
+        QVERIFY(form->Timer1->Enabled());
+    }
+
+    void loadingReplacesThePaperWithThePictureAtItsOwnSize()
+    {
+        const QString fixtures = qEnvironmentVariable("ZUNPAKO_FIXTURES_DIR");
+        confirmWith(fixtures + "/bmpsuite/good/pal8.bmp", 1);
+        const int maxBefore = form->brush().BrushSizeMax;
+        form->btnLoad->click();
+        QVERIFY2(desktop.boxes.empty(), desktop.boxes.empty() ? "" : desktop.boxes[0].text.c_str());
+        QCOMPARE(paper().width(), 127);
+        QCOMPARE(paper().height(), 64);
+        QCOMPARE(paper().bitsPerPixel(), 8);
+        QCOMPARE(form->brush().BrushSizeMax, maxBefore);
+    }
+
+    void aFailedLoadShowsTheErrorAndKeepsThePaper_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("filterIndex");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing file") << "missing.bmp" << QByteArray() << 1 << "ファイル %s は開けません.";
+        QTest::newRow("not a bitmap") << "text.bmp" << QByteArray("hello, world: plain text, not a picture") << 1
+                                      << "ビットマップイメージが不正です.";
+        QTest::newRow("short header") << "short.bmp" << QByteArray("BM\x10\x00", 4) << 1
+                                      << "ストリームからの読み込みエラー";
+        QTest::newRow("bitmap read as jpeg") << "pic.jpg" << QByteArray("BM\x10\x00\x00\x00", 6) << 2
+                                             << "JPEG エラー #";
+    }
+    void aFailedLoadShowsTheErrorAndKeepsThePaper()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(int, filterIndex);
+        QFETCH(QString, message);
+        const QString path = folder.filePath(name);
+        if (!content.isEmpty()) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        const Bitmap* before = form->imgPaper->Picture.graphic();
+        confirmWith(path, filterIndex);
+        form->btnLoad->click();
+        QCOMPARE(desktop.boxes.size(), size_t(1));
+        const QString shown = QString::fromStdString(desktop.boxes[0].text);
+        QVERIFY2(shown.startsWith(QString(message).replace("%s", path)), qPrintable(shown));
+        QCOMPARE(form->imgPaper->Picture.graphic(), before);
+        QVERIFY(form->Timer1->Enabled());
+    }
+
+    void aSaveThatCannotCreateItsFileNamesThePath()
+    {
+        const QString path = folder.filePath("no-such-folder/x.bmp");
+        confirmWith(path, 1);
+        form->btnSave->click();
+        QCOMPARE(desktop.boxes.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(desktop.boxes[0].text),
+                 QString("ファイル %1 を作成できません.").arg(path));
+        QVERIFY(form->Timer1->Enabled());
+    }
+};
+
+QTEST_MAIN(PictureCommandsTest)
+#include "PictureCommandsTest.moc"
