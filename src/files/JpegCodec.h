@@ -15,7 +15,12 @@
 // RGB. A file that ends early decodes as far as it goes.
 //
 // Throws EJPEG with libjpeg's message code when libjpeg gives up (empty
-// input, not a JPEG file, damaged tables, a picture too large to hold).
+// input, not a JPEG file, damaged tables). Hostile files are refused with
+// libjpeg's codes too, before anything large is allocated: a declared size
+// above Bitmap::MaxPixels gives JERR_IMAGE_TOO_BIG, more than a few hundred
+// progressive scans JERR_BAD_PROGRESSION, whole-picture buffers beyond the
+// decoder's memory limit JERR_OUT_OF_MEMORY, a colour space that is neither
+// grey, RGB/YCbCr nor CMYK/YCCK JERR_CONVERSION_NOTIMPL.
 Bitmap decodeJpeg(const std::uint8_t* data, std::size_t size, bool paletteDisplay = false);
 
 // Compresses a picture of any depth as a baseline JFIF file at quality 90

@@ -456,6 +456,9 @@ TEST(JpegCodecTest, FatalLibjpegErrorsCarryTheirCodes)
     Bytes badTable = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x07}; // DQT naming table 7
     badTable.resize(badTable.size() + 64, 1);
 
+    const Bytes twoComponents =
+        writeWithLibjpeg(Samples{8, 8, 2, JCS_UNKNOWN, Bytes(8 * 8 * 2, 90)}, [](jpeg_compress_struct&) {});
+
     struct Case {
         const char* name;
         Bytes file;
@@ -465,6 +468,7 @@ TEST(JpegCodecTest, FatalLibjpegErrorsCarryTheirCodes)
         {"empty file", {}, JERR_INPUT_EMPTY},
         {"BMP file", Bytes(std::begin(bmp), std::end(bmp)), JERR_NO_SOI},
         {"damaged table", badTable, JERR_DQT_INDEX},
+        {"two colour components", twoComponents, JERR_CONVERSION_NOTIMPL},
     };
     for (const Case& c : cases)
         EXPECT_EQ(jpegErrorCode(c.file), c.code) << c.name;
