@@ -5,6 +5,7 @@
 #include "app/FrameGeometry.h"
 #include "app/Timer.h"
 #include "files/IniFile.h"
+#include "files/PictureFile.h"
 #include "paper/PaperWidget.h"
 #include "platform/Messages.h"
 #include "platform/ModulePath.h"
@@ -321,14 +322,25 @@ void TfrmMain::radioButtonClick(QObject* Sender)
     m_brush.BrushColor = static_cast<ColorSwatch*>(Sender)->Color();
 }
 
+// The file-type entry chosen in the dialog decides the format, never the
+// file's name.
 void TfrmMain::btnSaveClick(QObject*)
 {
     const BrushPause pause(*Timer1);
+    if (!Application->desktop().Execute(SaveDialog1))
+        return;
+    savePicture(imgPaper->Picture.bitmap(), SaveDialog1.FileName,
+                pictureFormatFromFilterIndex(SaveDialog1.FilterIndex));
 }
 
+// A picture that fails to load leaves the paper as it was.
 void TfrmMain::btnLoadClick(QObject*)
 {
     const BrushPause pause(*Timer1);
+    if (!Application->desktop().Execute(OpenDialog1))
+        return;
+    imgPaper->Picture.assign(
+        loadPicture(OpenDialog1.FileName, pictureFormatFromFilterIndex(OpenDialog1.FilterIndex)));
 }
 
 void TfrmMain::btnPrintClick(QObject*)
