@@ -1,0 +1,109 @@
+#include "Version.h"
+
+#include "app/Application.h"
+#include "ui_Version.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+
+#include <algorithm>
+
+TfrmVersion* frmVersion = nullptr;
+
+namespace {
+
+const QColor kClBlue(0, 0, 255);
+
+} // namespace
+
+TfrmVersion::TfrmVersion(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      ui(std::make_unique<Ui::TfrmVersion>())
+{
+    ui->setupUi(this);
+    GroupBox1 = ui->GroupBox1;
+    btnClose = ui->btnClose;
+    lbVersion = ui->lbVersion;
+    Label1 = ui->Label1;
+    Label2 = ui->Label2;
+    Label3 = ui->Label3;
+    Image1 = ui->Image1;
+
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+    applyFonts();
+    connect(btnClose, &QPushButton::clicked, this, [this] { done(mrOk); });
+}
+
+TfrmVersion::~TfrmVersion() = default;
+
+// The dialog's font serves the group box and the button; each label has its
+// own size, and the name is bold and blue.
+void TfrmVersion::applyFonts()
+{
+    setFont(windowFont(12));
+    const struct {
+        QLabel* label;
+        int pixelSize;
+        bool bold;
+    } fonts[] = {
+        {lbVersion, 15, false},
+        {Label1, 21, true},
+        {Label2, 13, false},
+        {Label3, 15, false},
+    };
+    for (const auto& entry : fonts) {
+        QFont font = windowFont(entry.pixelSize);
+        font.setBold(entry.bold);
+        entry.label->setFont(font);
+    }
+    QPalette blue = Label1->palette();
+    blue.setColor(QPalette::WindowText, kClBlue);
+    Label1->setPalette(blue);
+}
+
+int TfrmVersion::ShowModal()
+{
+    return exec();
+}
+
+// Centred on the desktop the first time only; later showings open where the
+// dialog was last closed.
+void TfrmVersion::setVisible(bool visible)
+{
+    if (visible && !m_placed) {
+        centreOnDesktop();
+        m_placed = true;
+    }
+    QDialog::setVisible(visible);
+}
+
+// The desktop is the area all screens span together.
+void TfrmVersion::centreOnDesktop()
+{
+    QRect desktop;
+    for (const QScreen* screen : QGuiApplication::screens())
+        desktop = desktop.united(screen->geometry());
+    const QSize size = frameGeometry().size();
+    const int left = std::max(0, (desktop.width() - size.width()) / 2);
+    const int top = std::max(0, (desktop.height() - size.height()) / 2);
+    move(desktop.left() + left, desktop.top() + top);
+}
+
+void TfrmVersion::reject()
+{
+    done(mrCancel);
+}
+
+// Esc presses btnClose, as Enter does.
+void TfrmVersion::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        btnClose->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+
+namespace Ui {
+class TfrmVersion;
+}
+class QGroupBox;
+class QKeyEvent;
+class QLabel;
+class QPushButton;
+
+// The version dialog: the program's icon, name, file version and copyright.
+// One instance is made hidden at start-up and shown modally by every Version
+// command; the command sets lbVersion's text before each showing.
+class TfrmVersion : public QDialog {
+    Q_OBJECT
+
+public:
+    // The results ShowModal returns: btnClose (by click, Enter, Esc or
+    // Alt+C) gives mrOk, the title bar's close box and Alt+F4 mrCancel.
+    enum ModalResult : int { mrOk = 1, mrCancel = 2 };
+
+    explicit TfrmVersion(QWidget* parent = nullptr);
+    ~TfrmVersion() override;
+
+    // Shows the dialog modally and returns how it was closed.
+    int ShowModal();
+
+    void setVisible(bool visible) override;
+
+    // The controls of the layout.
+    QGroupBox* GroupBox1;
+    QPushButton* btnClose;
+    QLabel* lbVersion;
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* Image1;
+
+public slots:
+    // The close box and Alt+F4 end here.
+    void reject() override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void applyFonts();
+    void centreOnDesktop();
+
+    std::unique_ptr<Ui::TfrmVersion> ui;
+    bool m_placed = false;
+};
+
+// The version dialog of the run.
+extern TfrmVersion* frmVersion;
