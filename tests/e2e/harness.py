@@ -479,12 +479,38 @@ class Session:
             self._wm = subprocess.Popen(["openbox", "--sm-disable"], env=env,
                                         stdin=subprocess.DEVNULL, stdout=log, stderr=log)
 
-        def ready():
+        def announced():
             if self._wm.poll() is not None:
                 raise RuntimeError("openbox ended at start:\n" + self._log("openbox.log"))
             out = self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False).stdout
             return "window id #" in out
-        wait_until(ready, self.start_timeout, "openbox to manage the screen")
+        wait_until(announced, self.start_timeout, "openbox to take the screen")
+        # openbox announces itself before it has finished starting, and a window
+        # mapped in between may never be framed or shown. Ready means: a fresh
+        # window gets a frame.
+        deadline = time.monotonic() + self.start_timeout
+        while not self._probe_frames_window():
+            if time.monotonic() >= deadline or self._wm.poll() is not None:
+                raise RuntimeError("openbox does not frame new windows:\n" + self._log("openbox.log"))
+
+    def _probe_frames_window(self, wait=2.0):
+        """Maps a small window (xev's) and tells whether openbox framed it."""
+        name = "zunpako-e2e-probe"
+        probe = subprocess.Popen(["xev", "-name", name, "-geometry", "8x8+0+0"],
+                                 env=self.client_env(), stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            def framed():
+                return any(any(w.frame_extents()) for w in self.windows(name))
+            try:
+                wait_until(framed, wait, "the probe window's frame")
+                return True
+            except TestFailure:
+                return False
+        finally:
+            probe.terminate()
+            probe.wait()
+            wait_until(lambda: not self.windows(name), 10, "the probe window to go")
 
     def _log(self, name):
         try:
