@@ -14,6 +14,11 @@ struct TickCase {
     bool stamps;
 };
 
+void PrintTo(const TickCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class BrushTick : public ::testing::TestWithParam<TickCase> {};
 
 TEST_P(BrushTick, MovesTheSizeOneStepWithinItsLimits)
