@@ -69,10 +69,10 @@ std::vector<RgbQuad> palette(const std::vector<TColor>& colors, int bitsPerPixel
 // A paper of the given depth whose pixel (x, y) is colorAt(x, y), as near as
 // the depth allows; paletted depths get the colours as their table.
 Bitmap makePaper(int width, int height, int bitsPerPixel, const std::vector<TColor>& colors,
-                 const std::function<TColor(int, int)>& colorAt)
+                 const std::function<TColor(int, int)>& colorAt, ColorMasks masks = {})
 {
     Bitmap paper = bitsPerPixel <= 8 ? Bitmap(width, height, bitsPerPixel, palette(colors, bitsPerPixel))
-                                     : Bitmap(width, height, bitsPerPixel);
+                                     : Bitmap(width, height, bitsPerPixel, {}, masks);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             paper.setPixelValue(x, y, paper.pixelValue(colorAt(x, y)));
@@ -83,11 +83,20 @@ const std::vector<TColor> kMixColors = {rgb(255, 0, 0),   rgb(0, 160, 0),  rgb(0
                                         rgb(255, 255, 0), rgb(0, 0, 0),    rgb(255, 255, 255),
                                         rgb(128, 64, 32), rgb(40, 200, 240)};
 
-Bitmap mixedPaper(int width, int height, int bitsPerPixel)
+Bitmap mixedPaper(int width, int height, int bitsPerPixel, ColorMasks masks = {})
 {
     const int usable = bitsPerPixel == 1 ? 2 : int(kMixColors.size());
-    return makePaper(width, height, bitsPerPixel, kMixColors,
-                     [&](int x, int y) { return kMixColors[std::size_t((x * 3 + y * 5) % usable)]; });
+    return makePaper(
+        width, height, bitsPerPixel, kMixColors,
+        [&](int x, int y) { return kMixColors[std::size_t((x * 3 + y * 5) % usable)]; }, masks);
+}
+
+// Bit-field layouts other than the depth's usual one.
+ColorMasks bitFields(int bitsPerPixel)
+{
+    if (bitsPerPixel == 16)
+        return ColorMasks{0xF800, 0x07E0, 0x001F, 0}; // 5-6-5
+    return ColorMasks{0x000000FF, 0x0000FF00, 0x00FF0000, 0}; // red in the low byte
 }
 
 // A distinct colour in each corner, a one-pixel border and a grey inside; no
@@ -338,13 +347,16 @@ void PrintTest::drawsEveryDepthExactly_data()
     QTest::addColumn<int>("bitsPerPixel");
     QTest::addColumn<QSize>("paperSize");
     QTest::addColumn<QRect>("target");
+    QTest::addColumn<bool>("withBitFields");
     for (int bpp : {1, 4, 8, 16, 24, 32}) {
         const QByteArray depth = QByteArray::number(bpp) + "-bit ";
-        QTest::newRow(depth + "odd enlargement") << bpp << QSize(5, 3) << QRect(2, 1, 13, 7);
-        QTest::newRow(depth + "reduction") << bpp << QSize(7, 5) << QRect(0, 0, 4, 3);
-        QTest::newRow(depth + "one pixel") << bpp << QSize(1, 1) << QRect(3, 2, 9, 4);
-        QTest::newRow(depth + "wider, not as tall") << bpp << QSize(4, 6) << QRect(1, 3, 17, 5);
+        QTest::newRow(depth + "odd enlargement") << bpp << QSize(5, 3) << QRect(2, 1, 13, 7) << false;
+        QTest::newRow(depth + "reduction") << bpp << QSize(7, 5) << QRect(0, 0, 4, 3) << false;
+        QTest::newRow(depth + "one pixel") << bpp << QSize(1, 1) << QRect(3, 2, 9, 4) << false;
+        QTest::newRow(depth + "wider, not as tall") << bpp << QSize(4, 6) << QRect(1, 3, 17, 5) << false;
     }
+    QTest::newRow("16-bit 5-6-5 bit fields") << 16 << QSize(5, 3) << QRect(2, 1, 13, 7) << true;
+    QTest::newRow("32-bit bit fields, red low") << 32 << QSize(5, 3) << QRect(2, 1, 13, 7) << true;
 }
 
 void PrintTest::drawsEveryDepthExactly()
@@ -352,7 +364,9 @@ void PrintTest::drawsEveryDepthExactly()
     QFETCH(int, bitsPerPixel);
     QFETCH(QSize, paperSize);
     QFETCH(QRect, target);
-    const Bitmap paper = mixedPaper(paperSize.width(), paperSize.height(), bitsPerPixel);
+    QFETCH(bool, withBitFields);
+    const Bitmap paper = mixedPaper(paperSize.width(), paperSize.height(), bitsPerPixel,
+                                    withBitFields ? bitFields(bitsPerPixel) : ColorMasks{});
     const QRgb untouched = qRgb(1, 2, 3);
     QImage image(20, 12, QImage::Format_RGB32);
     image.fill(untouched);
