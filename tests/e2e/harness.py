@@ -604,11 +604,12 @@ class Session:
                      "mouseup", button, timeout=seconds + 20)
 
     def drag(self, x1, y1, x2, y2, button=1, steps=10):
-        self.mouse_move(x1, y1)
-        self.mouse_down(button)
+        """Presses at (x1, y1), moves in steps to (x2, y2) and releases; one xdotool run."""
+        args = ["mousemove", x1, y1, "sleep", "0.1", "mousedown", button]
         for i in range(1, steps + 1):
-            self.mouse_move(x1 + (x2 - x1) * i // steps, y1 + (y2 - y1) * i // steps)
-        self.mouse_up(button)
+            args += ["sleep", "0.03", "mousemove",
+                     x1 + (x2 - x1) * i // steps, y1 + (y2 - y1) * i // steps]
+        self.xdotool(*args, "sleep", "0.1", "mouseup", button)
 
     def pointer(self):
         out = self.xdotool("getmouselocation", "--shell")

@@ -4,7 +4,8 @@
 - each command button shows its caption in its own box;
 - c clears the paper; x (plain, shifted or with Alt) runs nothing;
 - the window cannot be made smaller than 500 x 400 (outer frame), neither by a
-  program's resize request nor by dragging the frame's corner.
+  program's resize request nor by dragging the frame's corner, and a drag
+  far inwards stops at exactly that size.
 """
 
 import time
@@ -118,6 +119,13 @@ def check_minimum_size(session, window):
     corner = (frame.x + frame.width - 2, frame.y + frame.height - 2)
     session.drag(*corner, frame.x + 100, frame.y + 100)
     hold("dragging the frame's corner towards its top-left")
+    # ... and it stops exactly at the minimum, not short of it.
+    try:
+        harness.wait_until(lambda: window.frame_rect()[2:] == (MIN_WIDTH, MIN_HEIGHT), 5)
+    except harness.TestFailure:
+        frame = window.frame_rect()
+        raise harness.TestFailure("a drag far inwards left the frame at %dx%d, not at the "
+                                  "minimum %dx%d" % (frame.width, frame.height, MIN_WIDTH, MIN_HEIGHT))
 
 
 def test(session, executable):
