@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <system_error>
 
 namespace {
@@ -528,10 +529,10 @@ bool isRunLength(std::uint32_t compression)
 
 } // namespace
 
-Bitmap decodeBmp(const std::uint8_t* data, std::size_t size)
+namespace {
+
+Bitmap decode(const std::uint8_t* data, std::size_t size)
 {
-    if (size == 0)
-        return Bitmap();
     ByteReader in(data, size);
     const FileHeader file = readFileHeader(in);
     InfoHeader header = readInfoHeader(in);
@@ -552,6 +553,23 @@ Bitmap decodeBmp(const std::uint8_t* data, std::size_t size)
     Bitmap picture = readUncompressed(data + start, available, header, std::move(table), masks);
     picture.fileInfo() = fileInfoOf(header);
     return picture;
+}
+
+} // namespace
+
+Bitmap decodeBmp(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return Bitmap();
+    // Sizes are checked before anything is allocated, but memory may still
+    // run out below the largest picture: that is the system's refusal too.
+    try {
+        return decode(data, size);
+    } catch (const EOutOfResources&) {
+        tooLarge();
+    } catch (const std::bad_alloc&) {
+        tooLarge();
+    }
 }
 
 std::vector<std::uint8_t> encodeBmp(const Bitmap& picture)
