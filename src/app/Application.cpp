@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "app/ErrorText.h"
+#include "app/ProgramIcon.h"
 #include "platform/Messages.h"
 #include "platform/ModulePath.h"
 
@@ -33,6 +34,8 @@ TApplication::TApplication(Desktop& desktop, QObject* parent)
 {
     QFont::insertSubstitution(QString::fromUtf8(kWindowFontFamily), QString::fromUtf8(kWindowFontStandIn));
     QGuiApplication::setApplicationDisplayName(QString());
+    // Every window without an icon of its own shows the program's.
+    QApplication::setWindowIcon(programIcon());
     QGuiApplication::setQuitOnLastWindowClosed(false);
     Application = this;
 }
