@@ -71,15 +71,15 @@ def paint(session, window):
     # A character-like figure: a long horizontal, a vertical with a hooked
     # end, two sweeping strokes, in black; a blue wave; a red seal-like dot.
     choose(window, "black")
-    stroke(session, window, [(70, 105), (160, 96), (255, 100)], hold=0.08, speed=420, release_at=0.6)
-    stroke(session, window, [(160, 40), (163, 150), (161, 240), (146, 254)], hold=0.10, speed=430,
-           release_at=0.62)
-    stroke(session, window, [(152, 140), (115, 195), (55, 245)], hold=0.04, speed=380, release_at=0.45)
-    stroke(session, window, [(172, 140), (220, 200), (290, 240)], hold=0.06, speed=360, release_at=0.55)
+    stroke(session, window, [(70, 105), (160, 96), (255, 100)], hold=0.12, speed=300, release_at=0.5)
+    stroke(session, window, [(160, 40), (163, 150), (161, 240), (146, 254)], hold=0.12, speed=300,
+           release_at=0.5)
+    stroke(session, window, [(152, 140), (115, 195), (55, 245)], hold=0.10, speed=260, release_at=0.4)
+    stroke(session, window, [(172, 140), (220, 200), (290, 240)], hold=0.10, speed=260, release_at=0.5)
 
     choose(window, "blue")
     stroke(session, window, [(300, 300), (340, 278), (380, 302), (420, 280), (465, 298)],
-           hold=0.03, speed=320, release_at=0.6)
+           hold=0.10, speed=260, release_at=0.5)
 
     choose(window, "red")
     stroke(session, window, [(392, 120), (398, 127)], hold=0.45, speed=40, release_at=1.0)
