@@ -6,6 +6,7 @@
 #include "app/Timer.h"
 #include "paper/PaperWidget.h"
 #include "platform/Exception.h"
+#include "platform/ModulePath.h"
 
 #include <QApplication>
 #include <QLayout>
@@ -46,6 +47,8 @@ private:
 private slots:
     void init()
     {
+        // A settings file left by an earlier close would move the window.
+        QFile::remove(QString::fromStdString(settingsFileName()));
         desktop.reset();
         application = std::make_unique<TApplication>(desktop);
         form = std::make_unique<TfrmMain>();
@@ -56,6 +59,7 @@ private slots:
     {
         form.reset();
         application.reset();
+        QFile::remove(QString::fromStdString(settingsFileName()));
     }
 
     void startUpLeavesAWhitePaperAsLargeAsTheControl()
