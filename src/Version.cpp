@@ -1,6 +1,7 @@
 #include "Version.h"
 
 #include "app/Application.h"
+#include "app/ProgramIcon.h"
 #include "ui_Version.h"
 
 #include <QGuiApplication>
@@ -14,6 +15,7 @@ TfrmVersion* frmVersion = nullptr;
 namespace {
 
 const QColor kClBlue(0, 0, 255);
+constexpr int kIconSize = 32;
 
 } // namespace
 
@@ -30,6 +32,10 @@ TfrmVersion::TfrmVersion(QWidget* parent)
     Label2 = ui->Label2;
     Label3 = ui->Label3;
     Image1 = ui->Image1;
+
+    // The layout names the icon's resource; programIcon() is what makes the
+    // bundle known, and it may not have run yet when the layout is loaded.
+    Image1->setPixmap(programIcon().pixmap(QSize(kIconSize, kIconSize)));
 
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
@@ -62,6 +68,20 @@ void TfrmVersion::applyFonts()
     QPalette blue = Label1->palette();
     blue.setColor(QPalette::WindowText, kClBlue);
     Label1->setPalette(blue);
+
+    for (QLabel* label : {Label1, Label2, Label3})
+        fitToText(label);
+}
+
+// The name, the notice and "Version" size themselves to their text. The
+// layout's sizes suit the font it was made with; where the font that stands
+// in for it is wider or taller, the label grows rather than cutting the
+// text. lbVersion keeps its fixed size and cuts off what does not fit.
+void TfrmVersion::fitToText(QLabel* label)
+{
+    const QFontMetrics metrics(label->font());
+    label->resize(std::max(label->width(), metrics.horizontalAdvance(label->text())),
+                  std::max(label->height(), metrics.height()));
 }
 
 int TfrmVersion::ShowModal()

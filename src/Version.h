@@ -49,6 +49,7 @@ protected:
 
 private:
     void applyFonts();
+    static void fitToText(QLabel* label);
     void centreOnDesktop();
 
     std::unique_ptr<Ui::TfrmVersion> ui;
