@@ -5,6 +5,8 @@ Holding the button still on the paper for one second leaves a black disc about
 diameters and the tick rate they imply are printed.
 """
 
+import time
+
 import harness
 
 PAPER_TOP = 22        # the paper starts below the 22 px toolbar
@@ -65,10 +67,15 @@ def test(session, executable):
                   "the window is too small for the test: %s" % (client,))
 
     results = []
+    shrunk_at = 0.0
     # Far enough apart that the two discs never touch.
     for seconds, centre in ((1.0, (110, PAPER_TOP + 100)),
                             (2.0, (client.width - 150, client.height - 150))):
+        # After a release the brush shrinks one pixel a tick, as fast as it
+        # grew, and a new press grows it from where it is: start from size 0.
+        time.sleep(max(0.0, shrunk_at - time.monotonic()))
         window.press_for(*centre, seconds=seconds)
+        shrunk_at = time.monotonic() + seconds * 1.25 + 0.25
         diameter = measure_disc(window, centre, int(TICKS_PER_SECOND * seconds))
         rate = diameter / seconds
         print("held %.0f s: disc %d px across, %.1f ticks per second" % (seconds, diameter, rate))
