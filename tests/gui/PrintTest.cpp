@@ -6,6 +6,7 @@
 #include "app/Application.h"
 #include "app/Desktop.h"
 #include "app/Timer.h"
+#include "files/PictureFile.h"
 #include "paper/Bitmap.h"
 #include "paper/PaperWidget.h"
 #include "platform/Exception.h"
@@ -294,6 +295,8 @@ private slots:
     void drawsEveryDepthExactly();
     void leavesTheTargetAsItFoundIt();
     void refusesAnEmptyPaperWithoutDrawing();
+    void filesOfEitherRowOrderComeOutUpright_data();
+    void filesOfEitherRowOrderComeOutUpright();
 
     void noDefaultPrinterShowsTheMessageAndOpensNoDialog();
     void cancelPrintsNothing();
@@ -431,6 +434,42 @@ void PrintTest::refusesAnEmptyPaperWithoutDrawing()
     }
     painter.end();
     QCOMPARE(image, before);
+}
+
+void PrintTest::filesOfEitherRowOrderComeOutUpright_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("reference");
+    QTest::newRow("8-bit, rows bottom-up") << "pal8.bmp" << "pal8.png";
+    QTest::newRow("8-bit, rows top-down") << "pal8topdown.bmp" << "pal8.png";
+    QTest::newRow("16-bit 5-6-5, bottom-up") << "rgb16-565.bmp" << "rgb16-565.png";
+}
+
+// Drawn twice as large, each file pixel is a 2 x 2 block of its reference
+// picture's pixel: upright, in its own colour, whatever the row order.
+void PrintTest::filesOfEitherRowOrderComeOutUpright()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, reference);
+    const QString suite = qEnvironmentVariable("ZUNPAKO_FIXTURES_DIR", QStringLiteral(ZUNPAKO_FIXTURES_DIR))
+        + QStringLiteral("/bmpsuite/");
+    const Bitmap paper = loadPicture((suite + QStringLiteral("good/") + file).toStdString(), PictureFormat::Bmp);
+    const QImage expected =
+        QImage(suite + QStringLiteral("reference/") + reference).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(QSize(paper.width(), paper.height()), expected.size());
+
+    QImage target(2 * paper.width(), 2 * paper.height(), QImage::Format_RGB32);
+    target.fill(Qt::white);
+    {
+        QPainter painter(&target);
+        drawBitmapStretched(painter, TRect{0, 0, target.width(), target.height()}, paper);
+    }
+    for (int y = 0; y < target.height(); ++y)
+        for (int x = 0; x < target.width(); ++x)
+            if (target.pixel(x, y) != expected.pixel(x / 2, y / 2))
+                QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) is %3, the file's %4")
+                                     .arg(x).arg(y).arg(target.pixel(x, y), 0, 16)
+                                     .arg(expected.pixel(x / 2, y / 2), 0, 16)));
 }
 
 // --- the Print command through the private scheduler --------------------------
