@@ -9,9 +9,11 @@
 #include "paper/PaperWidget.h"
 #include "platform/Messages.h"
 #include "platform/ModulePath.h"
+#include "platform/VersionInfo.h"
 #include "print/DocumentGuard.h"
 #include "print/StretchDraw.h"
 #include "print/TPrinter.h"
+#include "Version.h"
 #include "ui_Main.h"
 
 #include <QCloseEvent>
@@ -366,9 +368,22 @@ void TfrmMain::DrawBitmapStretched(QPainter& TargetCanvas, const TRect& TargetRe
     drawBitmapStretched(TargetCanvas, TargetRect, SourceBitmap);
 }
 
+// The version is read afresh at every opening; without one the label is
+// left empty rather than showing the layout's own text.
 void TfrmMain::btnVersionClick(QObject*)
 {
     const BrushPause pause(*Timer1);
+    std::string versionText;
+    GetFileVersionString(versionText);
+    frmVersion->lbVersion->setText(QString::fromStdString(versionText));
+    Application->desktop().ShowModal(*frmVersion);
+}
+
+// The FileVersion text of the running executable's version record; empty
+// when the record, its translation list or the value is missing.
+void TfrmMain::GetFileVersionString(std::string& VersionText)
+{
+    VersionText = versioninfo::fileVersionString(ParamStr0());
 }
 
 void TfrmMain::btnExitClick(QObject*)

@@ -97,6 +97,7 @@ private:
     void FillPaperWhite();
     void StampBrush();
     bool IsCursorOnPaper();
+    void GetFileVersionString(std::string& VersionText);
     void DrawBitmapStretched(QPainter& TargetCanvas, const TRect& TargetRect, const Bitmap& SourceBitmap);
 
     std::unique_ptr<Ui::TfrmMain> ui;

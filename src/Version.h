@@ -1,16 +1,16 @@
 #pragma once
 
 #include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
 
 #include <memory>
 
 namespace Ui {
 class TfrmVersion;
 }
-class QGroupBox;
 class QKeyEvent;
-class QLabel;
-class QPushButton;
 
 // The version dialog: the program's icon, name, file version and copyright.
 // One instance is made hidden at start-up and shown modally by every Version

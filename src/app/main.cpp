@@ -1,4 +1,5 @@
 #include "Main.h"
+#include "Version.h"
 #include "app/Application.h"
 #include "app/PlatformChoice.h"
 #include "app/QtDesktop.h"
@@ -15,6 +16,7 @@ int main(int argc, char* argv[])
     try {
         Application->Initialize();
         Application->CreateForm(frmMain);
+        Application->CreateForm(frmVersion);
         Application->Run();
     } catch (const Exception& error) {
         Application->ShowException(error);

@@ -1,8 +1,10 @@
 #include "FakeDesktop.h"
 
+#include "Main.h"
 #include "Version.h"
 #include "app/Application.h"
 #include "app/ProgramIcon.h"
+#include "app/Timer.h"
 
 #include <QApplication>
 #include <QFile>
@@ -10,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -206,6 +209,34 @@ private slots:
         });
         QCOMPARE(shown, result);
         QVERIFY(!dialog.isVisible());
+    }
+
+    // The Version command pauses the brush, puts the executable's version
+    // into the label and shows the one dialog. This test program carries no
+    // version record, so the label is emptied, not left at "1.0.0.0".
+    void versionCommandSetsTheLabelAndPauses()
+    {
+        desktop.reset();
+        TfrmVersion dialog;
+        frmVersion = &dialog;
+        TfrmMain form;
+        QDialog* shown = nullptr;
+        QString label = QStringLiteral("not shown");
+        bool paused = false;
+        desktop.modalAnswer = [&](QDialog& modal) {
+            shown = &modal;
+            label = dialog.lbVersion->text();
+            paused = !form.Timer1->Enabled();
+            return int(TfrmVersion::mrCancel);
+        };
+        QCOMPARE(dialog.lbVersion->text(), QStringLiteral("1.0.0.0"));
+        form.btnVersion->click();
+        frmVersion = nullptr;
+        QCOMPARE(desktop.modalCount, 1);
+        QCOMPARE(shown, &dialog);
+        QCOMPARE(label, QString());
+        QVERIFY(paused);
+        QVERIFY(form.Timer1->Enabled());
     }
 
     // Centred on the desktop the screens span at the first opening; after
