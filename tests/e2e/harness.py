@@ -7,8 +7,8 @@ keeps Zunpako.INI beside its executable), then drives it with xdotool and looks
 at the screen through screenshots. Everything is stopped and removed when the
 session ends, also when the test fails.
 
-Tools used: Xvfb, openbox, xdotool, xprop and xwininfo (x11-utils), ImageMagick's
-import. Python standard library only.
+Tools used: Xvfb, openbox, xdotool, xprop, xwininfo and xev (x11-utils),
+ImageMagick's import. Python standard library only.
 
 A test script:
 
@@ -54,7 +54,7 @@ App
     running(), wait_exit(timeout) -> exit code, kill()
     output() -> (stdout, stderr) so far, read_ini() -> text or None
 
-Window (screen coordinates unless the name says client)
+Window (rects are on the screen; cx, cy are client coordinates)
     id, name(), exists()
     client_rect() -> Rect                     the client area on the screen
     frame_extents() -> (left, right, top, bottom)
@@ -72,7 +72,7 @@ Image
 
 Helpers: check(cond, message), wait_until(predicate, timeout, message),
 stay_true(predicate, seconds, message) for "nothing happens" checks,
-Rect(x, y, width, height), colour constants BLACK, WHITE, ...,
+Rect(x, y, width, height), colour constants BLACK, WHITE, ..., is_dark(colour),
 TestFailure (the failure a test reports).
 """
 
