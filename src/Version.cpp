@@ -65,6 +65,10 @@ void TfrmVersion::applyFonts()
         font.setBold(entry.bold);
         entry.label->setFont(font);
     }
+    // On the button-face background a label would take the button's text
+    // colour; the labels are drawn in the window text colour.
+    for (QLabel* label : {lbVersion, Label1, Label2, Label3})
+        label->setForegroundRole(QPalette::WindowText);
     QPalette blue = Label1->palette();
     blue.setColor(QPalette::WindowText, kClBlue);
     Label1->setPalette(blue);

@@ -135,8 +135,23 @@ private slots:
             QCOMPARE(row.control->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
             QCOMPARE(row.control->font().pixelSize(), row.pixelSize);
             QCOMPARE(row.control->font().bold(), row.bold);
-            QCOMPARE(row.control->palette().color(QPalette::WindowText), row.colour);
+            if (qobject_cast<QLabel*>(row.control) && row.control != dialog.Image1)
+                QCOMPARE(row.control->palette().color(row.control->foregroundRole()), row.colour);
         }
+        // The name is drawn in blue, the others in the window text colour.
+        const QImage name = dialog.Label1->grab().toImage();
+        const QImage caption = dialog.Label3->grab().toImage();
+        auto isBlue = [](QColor c) { return c.blue() > 200 && c.red() < 60 && c.green() < 60; };
+        auto count = [](const QImage& image, const std::function<bool(QColor)>& match) {
+            int n = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    n += match(image.pixelColor(x, y));
+            return n;
+        };
+        QVERIFY(count(name, isBlue) > 20);
+        QCOMPARE(count(caption, isBlue), 0);
+        QVERIFY(count(caption, [](QColor c) { return c.lightness() < 60; }) > 20);
         QVERIFY(!dialog.Label2->text().isEmpty());
         QVERIFY(dialog.btnClose->isDefault());
         QCOMPARE(dialog.Image1->pixmap().size(), QSize(32, 32));
