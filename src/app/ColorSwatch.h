@@ -23,6 +23,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // A click anywhere in the box selects the swatch, not only on its mark.
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 
 private:
     QColor m_color = Qt::black;
