@@ -4,7 +4,7 @@
 #include "app/ProgramIcon.h"
 #include "ui_Version.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QScreen>
 
@@ -110,10 +110,27 @@ void TfrmVersion::centreOnDesktop()
     QRect desktop;
     for (const QScreen* screen : QGuiApplication::screens())
         desktop = desktop.united(screen->geometry());
-    const QSize size = frameGeometry().size();
+    const QSize size = frameSize();
     const int left = std::max(0, (desktop.width() - size.width()) / 2);
     const int top = std::max(0, (desktop.height() - size.height()) / 2);
     move(desktop.left() + left, desktop.top() + top);
+}
+
+// The window manager's frame is known once the dialog has been shown; until
+// then the frame of another window of the program stands in for it.
+QSize TfrmVersion::frameSize() const
+{
+    const QSize frame = frameGeometry().size();
+    if (frame != size())
+        return frame;
+    for (const QWidget* window : QApplication::topLevelWidgets()) {
+        if (window == this || !window->isVisible())
+            continue;
+        const QSize border = window->frameGeometry().size() - window->size();
+        if (border.width() > 0 || border.height() > 0)
+            return size() + border;
+    }
+    return frame;
 }
 
 void TfrmVersion::reject()

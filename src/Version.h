@@ -51,6 +51,7 @@ private:
     void applyFonts();
     static void fitToText(QLabel* label);
     void centreOnDesktop();
+    QSize frameSize() const;
 
     std::unique_ptr<Ui::TfrmVersion> ui;
     bool m_placed = false;

@@ -67,13 +67,15 @@ def test(session, executable):
     client = dialog.client_rect()
     harness.check((client.width, client.height) == (235, 146),
                   "the dialog's client area is %dx%d, not 235x146" % (client.width, client.height))
-    frame = dialog.frame_rect()
-    centre = (frame.x + frame.width / 2, frame.y + frame.height / 2)
-    left, right, top, bottom = dialog.frame_extents()
-    slack = max(left + right, top + bottom) / 2 + 2
-    harness.check(abs(centre[0] - harness.SCREEN_WIDTH / 2) <= slack
-                  and abs(centre[1] - harness.SCREEN_HEIGHT / 2) <= slack,
-                  "the dialog is not centred on the screen at its first opening: frame %s" % (frame,))
+    # The whole frame, title bar included, is centred. Before its first
+    # showing the dialog can only guess its frame from the main window's,
+    # whose resize handle makes it a little taller.
+    frame = harness.wait_until(lambda: (lambda r: r if r.width > client.width else None)(dialog.frame_rect()),
+                               5, "the window manager's frame around the dialog")
+    expected = ((harness.SCREEN_WIDTH - frame.width) // 2, (harness.SCREEN_HEIGHT - frame.height) // 2)
+    harness.check(abs(frame.x - expected[0]) <= 4 and abs(frame.y - expected[1]) <= 4,
+                  "the dialog is not centred on the screen at its first opening: frame %s, expected at %s"
+                  % (frame, expected))
 
     shot = harness.wait_until(lambda: (lambda s: s if looks_like_version_1000(s) else None)(dialog.screenshot()),
                               10, "1.0.0.0 in the version label")

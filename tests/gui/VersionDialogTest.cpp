@@ -283,6 +283,28 @@ private slots:
             QCOMPARE(again, QPoint(1500, 300));
         }
     }
+
+    // The dialog's frame is not known before its first showing; the frame of
+    // a window already up stands in, so that the whole frame is centred.
+    void placementCountsTheFrame()
+    {
+        QWidget other;
+        other.resize(300, 200);
+        other.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&other));
+        const QSize border = other.frameGeometry().size() - other.size();
+        QVERIFY(border.width() > 0 && border.height() > 0);
+
+        TfrmVersion dialog;
+        QRect frame;
+        showAndThen(dialog, [&] {
+            frame = dialog.frameGeometry();
+            dialog.done(TfrmVersion::mrOk);
+        });
+        QCOMPARE(frame.size(), kDialog + border);
+        QCOMPARE(frame.topLeft(), QPoint((kDesktop.width() - frame.width()) / 2,
+                                         (kDesktop.height() - frame.height()) / 2));
+    }
 };
 
 // The screens are the platform's to tell, so they are set before the
