@@ -66,13 +66,16 @@ QRect FrameGeometry::outerBounds() const
 {
     if (!m_shown)
         return m_wanted;
+    // The window manager may move an iconified frame about (openbox animates
+    // it towards the bottom of the screen); Qt keeps the bounds from before.
+    if (m_window.isMinimized())
+        return m_window.geometry().marginsAdded(m_extents);
     if (x11frame::available()) {
         const WId window = m_window.winId();
         const auto client = x11frame::clientRect(window);
         if (client)
             return client->marginsAdded(x11frame::frameExtents(window).value_or(m_extents));
     }
-    // Qt keeps the normal bounds of a minimised window as they were.
     return m_window.frameGeometry();
 }
 
