@@ -2,10 +2,10 @@
 
 #include "platform/Exception.h"
 #include "platform/Messages.h"
+#include "print/PrintPage.h"
 
 #include <QCoreApplication>
 #include <QPainter>
-#include <QPicture>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -58,7 +58,8 @@ void TPrinter::BeginDoc()
     if (pageRect.isEmpty())
         throw EPrinter(msg::InvalidPrinter);
 
-    auto page = std::make_unique<QPicture>();
+    auto page = std::make_unique<PrintPage>(QSize(pageRect.width(), pageRect.height()), m_printer->logicalDpiX(),
+                                            m_printer->logicalDpiY());
     auto canvas = std::make_unique<QPainter>();
     if (!canvas->begin(page.get()))
         throw EInvalidOperation(msg::NoCanvas);
@@ -72,20 +73,15 @@ void TPrinter::EndDoc()
     if (!Printing())
         return;
     m_canvas->end();
-    const std::unique_ptr<QPicture> page = std::move(m_page);
+    const std::unique_ptr<PrintPage> page = std::move(m_page);
     dropDocument();
+    if (!page->printable())
+        throw EInvalidOperation(msg::NoCanvas);
 
     QPainter out;
     if (!out.begin(m_printer.get()))
         throw EPrinter(msg::InvalidPrinter);
-    // A picture plays back scaled from the screen's resolution to the
-    // device's; undo that, since the page was recorded in printer pixels.
-    out.scale(qreal(page->logicalDpiX()) / m_printer->logicalDpiX(),
-              qreal(page->logicalDpiY()) / m_printer->logicalDpiY());
-    // The recording keeps no lossless hint; without it the PDF stream would
-    // carry the paper as JPEG.
-    out.setRenderHint(QPainter::LosslessImageRendering, true);
-    out.drawPicture(0, 0, *page);
+    page->playBack(out);
     out.end();
 }
 

@@ -5,17 +5,19 @@
 #include <functional>
 #include <memory>
 
+class PrintPage;
 class QPainter;
-class QPicture;
 class QPrinter;
 
 // The printer object: the current printer with its settings, and the one
 // document being printed.
 //
-// A document's page is recorded first and handed to the printer only by
-// EndDoc, so Abort can drop a half-drawn page before anything reaches the
-// print spooler: Qt's CUPS engine sends whatever a painter drew as soon as
-// that painter ends, and cannot take it back.
+// Qt's CUPS engine sends whatever a painter drew on the printer as soon as
+// that painter ends, and cannot take it back. So the printer's painter
+// begins only in EndDoc: until then the page is drawn on a PrintPage in
+// memory, where every step that can fail (making the paper's image above
+// all) happens, and Abort can drop it before anything reaches the print
+// spooler. EndDoc then only hands ready images to the printer.
 class TPrinter {
 public:
     TPrinter();
@@ -40,8 +42,11 @@ public:
     // "現在印刷中です" while a document is open and "選択したプリンタは有効ではありません"
     // when there is no usable printer; no document is started then.
     void BeginDoc();
-    // Hands the page to the printer as one document named by DocName() and
-    // ends it. The object is not printing afterwards, also when this throws.
+    // Hands the page to the printer as one document with an empty name and
+    // ends it. The object is not printing afterwards, also when this throws:
+    // EInvalidOperation "Canvas に対する描画ができません" when the page holds
+    // drawing it cannot carry, EPrinter "選択したプリンタは有効ではありません"
+    // when the printer cannot be opened; nothing is printed then.
     void EndDoc();
     // Drops the open document; nothing of it is printed.
     void Abort();
@@ -60,7 +65,7 @@ private:
     void dropDocument();
 
     std::unique_ptr<QPrinter> m_printer;
-    std::unique_ptr<QPicture> m_page;
+    std::unique_ptr<PrintPage> m_page;
     std::unique_ptr<QPainter> m_canvas;
     TRect m_pageRect;
 };

@@ -11,6 +11,7 @@
 #include "paper/PaperWidget.h"
 #include "platform/Exception.h"
 #include "platform/Messages.h"
+#include "print/PrintPage.h"
 #include "print/StretchDraw.h"
 #include "print/StretchGeometry.h"
 #include "print/TPrinter.h"
@@ -297,6 +298,8 @@ private slots:
     void refusesAnEmptyPaperWithoutDrawing();
     void filesOfEitherRowOrderComeOutUpright_data();
     void filesOfEitherRowOrderComeOutUpright();
+    void pagePlaysBackWithTheStateItWasDrawnWith_data();
+    void pagePlaysBackWithTheStateItWasDrawnWith();
 
     void noDefaultPrinterShowsTheMessageAndOpensNoDialog();
     void cancelPrintsNothing();
@@ -305,6 +308,8 @@ private slots:
     void failedDrawingPrintsNothingAndTheNextPrintWorks();
     void vanishedPrinterIsNotValid();
     void openDocumentRefusesSetupAndSecondDocument();
+    void drawingThePageCannotCarryPrintsNothing_data();
+    void drawingThePageCannotCarryPrintsNothing();
 
 private:
     bool print();
@@ -470,6 +475,62 @@ void PrintTest::filesOfEitherRowOrderComeOutUpright()
                 QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) is %3, the file's %4")
                                      .arg(x).arg(y).arg(target.pixel(x, y), 0, 16)
                                      .arg(expected.pixel(x / 2, y / 2), 0, 16)));
+}
+
+void PrintTest::pagePlaysBackWithTheStateItWasDrawnWith_data()
+{
+    QTest::addColumn<QTransform>("transform");
+    QTest::addColumn<bool>("smooth");
+    QTest::addColumn<qreal>("opacity");
+    QTest::newRow("plain") << QTransform() << false << 1.0;
+    QTest::newRow("shifted and scaled, smoothed") << QTransform(1.5, 0, 0, 2.5, 3, 4) << true << 1.0;
+    QTest::newRow("turned, half opaque") << QTransform().translate(30, 2).rotate(60) << false << 0.5;
+    QTest::newRow("turned, smoothed") << QTransform().translate(30, 2).rotate(60) << true << 1.0;
+}
+
+// The printer's page in memory, played back onto a raster target, gives what
+// drawing straight onto that target gives: nothing of the drawing state is
+// lost on the way, as nothing may be on the way to the printer.
+void PrintTest::pagePlaysBackWithTheStateItWasDrawnWith()
+{
+    QFETCH(QTransform, transform);
+    QFETCH(bool, smooth);
+    QFETCH(qreal, opacity);
+    QImage picture(5, 4, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qrgbOf(kMixColors[std::size_t(x + 2 * y) % kMixColors.size()]));
+    const auto draw = [&](QPainter& painter) {
+        painter.setTransform(transform);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+        painter.setOpacity(opacity);
+        painter.drawImage(QRectF(2, 1, 17, 9), picture, QRectF(1, 0, 4, 3));
+        painter.resetTransform();
+        painter.setOpacity(1.0);
+        painter.drawImage(QPointF(0, 20), picture);
+    };
+    const QSize size(40, 30);
+    QImage direct(size, QImage::Format_RGB32);
+    direct.fill(Qt::white);
+    {
+        QPainter painter(&direct);
+        draw(painter);
+    }
+
+    PrintPage page(size, 96, 96);
+    {
+        QPainter painter(&page);
+        draw(painter);
+    }
+    QVERIFY(page.printable());
+    QImage played(size, QImage::Format_RGB32);
+    played.fill(Qt::white);
+    {
+        QPainter painter(&played);
+        page.playBack(painter);
+    }
+    QCOMPARE(played, direct);
+    QVERIFY(played != QImage(size, QImage::Format_RGB32));
 }
 
 // --- the Print command through the private scheduler --------------------------
@@ -667,6 +728,48 @@ void PrintTest::openDocumentRefusesSetupAndSecondDocument()
     QVERIFY(printer.Printing());
     printer.Abort();
     QCOMPARE(jobsTaken(), taken);
+}
+
+void PrintTest::drawingThePageCannotCarryPrintsNothing_data()
+{
+    QTest::addColumn<std::function<void(QPainter&)>>("drawing");
+    const QImage image = QImage(4, 4, QImage::Format_RGB32);
+    QTest::newRow("a line") << std::function<void(QPainter&)>([](QPainter& p) { p.drawLine(0, 0, 50, 50); });
+    QTest::newRow("text") << std::function<void(QPainter&)>([](QPainter& p) { p.drawText(10, 10, "A"); });
+    QTest::newRow("a clipped image") << std::function<void(QPainter&)>([image](QPainter& p) {
+        p.setClipRect(0, 0, 2, 2);
+        p.drawImage(QRectF(0, 0, 100, 100), image);
+    });
+}
+
+// The page keeps images only; other drawing is refused when the document
+// ends, rather than printed with pieces missing, and the next one works.
+void PrintTest::drawingThePageCannotCarryPrintsNothing()
+{
+    using Drawing = std::function<void(QPainter&)>;
+    QFETCH(Drawing, drawing);
+    const int taken = jobsTaken();
+    TPrinter printer;
+    printer.TakeDefaultPrinter();
+    printer.BeginDoc();
+    drawBitmapStretched(printer.Canvas(), printer.PageRect(), cornerPaper(4, 4, 24));
+    drawing(printer.Canvas());
+    try {
+        printer.EndDoc();
+        QFAIL("the document ended");
+    } catch (const EInvalidOperation& error) {
+        QCOMPARE(QString::fromStdString(error.message()), QString::fromUtf8(msg::NoCanvas));
+    }
+    QVERIFY(!printer.Printing());
+    QCOMPARE(jobsTaken(), taken);
+
+    printer.BeginDoc();
+    drawBitmapStretched(printer.Canvas(), printer.PageRect(), cornerPaper(4, 4, 24));
+    printer.EndDoc();
+    PrintedJob job;
+    waitForJobAndRead(++m_finished, job);
+    QCOMPARE(job.pages, 1);
+    QCOMPARE(jobsTaken(), taken + 1);
 }
 
 QTEST_MAIN(PrintTest)
