@@ -1,0 +1,38 @@
+#pragma once
+
+#include "app/QtDesktop.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <functional>
+
+// The real desktop (cursor position from the X server, real dialogs), but
+// with the left button's state chosen by the benchmark, so that it can hold
+// the brush at one size: a tick with the button held and one without move
+// the size between 2k and 2k + 1, which draw the same disc. Reading the flag
+// costs what the real query does: Qt keeps the button state in memory.
+class BenchDesktop : public QtDesktop {
+public:
+    bool held = false;
+    bool LeftButtonHeld() override { return held; }
+};
+
+namespace bench {
+
+// Runs the event loop until the condition holds; false on timeout.
+inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+} // namespace bench

@@ -1,0 +1,184 @@
+// BMP and JPEG save and load of a 4000 x 3000 painted paper, and the floor
+// the BMP figures are weighed against: writing and reading the same number
+// of bytes with the same flush as a save.
+//
+//   FilesBench --dir=FOLDER [benchmark flags]   runs the benchmarks in FOLDER
+//   FilesBench --write-inputs=FOLDER            writes paper.ppm and paper.jpg
+//                                               there, for cjpeg, djpeg and
+//                                               ImageMagick to work on
+
+#include "BenchPaper.h"
+
+#include "files/BmpCodec.h"
+#include "files/PictureFile.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string g_dir = ".";
+
+const Bitmap& paper()
+{
+    static const Bitmap painted = bench::paintedPaper();
+    return painted;
+}
+
+std::string inDir(const char* name) { return g_dir + "/" + name; }
+
+void check(bool ok, const char* what)
+{
+    if (!ok)
+        throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
+}
+
+// What a save does to the disk, without the encoding: the bytes go to a new
+// file beside the target, are flushed, and the file is renamed over the
+// target, whose folder is flushed too.
+void writeFlushed(const std::string& path, const std::uint8_t* data, std::size_t size)
+{
+    const std::string temp = path + ".tmp";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    check(fd >= 0, "open");
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        check(n > 0, "write");
+        done += std::size_t(n);
+    }
+    check(::fsync(fd) == 0, "fsync");
+    check(::close(fd) == 0, "close");
+    check(::rename(temp.c_str(), path.c_str()) == 0, "rename");
+    const int folder = ::open(g_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    check(folder >= 0, "open folder");
+    ::fsync(folder);
+    ::close(folder);
+}
+
+// What a load does to the disk: the whole file into memory.
+std::unique_ptr<std::uint8_t[]> readWhole(const std::string& path, std::size_t& size)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    check(fd >= 0, "open");
+    struct stat st {};
+    check(::fstat(fd, &st) == 0, "fstat");
+    size = std::size_t(st.st_size);
+    std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[size]);
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t n = ::read(fd, bytes.get() + done, size - done);
+        check(n > 0, "read");
+        done += std::size_t(n);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+void BmpSaveThenLoad(benchmark::State& state)
+{
+    const std::string path = inDir("paper.bmp");
+    for (auto _ : state) {
+        savePicture(paper(), path, PictureFormat::Bmp);
+        Bitmap loaded = loadPicture(path, PictureFormat::Bmp);
+        benchmark::DoNotOptimize(loaded.bits());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(encodeBmp(paper()).size()));
+}
+
+void BmpFloorWriteThenRead(benchmark::State& state)
+{
+    // As many bytes as the BMP file holds, from memory already written.
+    const std::vector<std::uint8_t> bytes(encodeBmp(paper()).size(), 0xA5);
+    const std::string path = inDir("floor.bin");
+    for (auto _ : state) {
+        writeFlushed(path, bytes.data(), bytes.size());
+        std::size_t size = 0;
+        auto back = readWhole(path, size);
+        benchmark::DoNotOptimize(back.get());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes.size()));
+}
+
+void JpegSave(benchmark::State& state)
+{
+    const std::string path = inDir("paper.jpg");
+    for (auto _ : state)
+        savePicture(paper(), path, PictureFormat::Jpeg);
+}
+
+void JpegLoad(benchmark::State& state)
+{
+    const std::string path = inDir("load.jpg");
+    savePicture(paper(), path, PictureFormat::Jpeg);
+    for (auto _ : state) {
+        Bitmap loaded = loadPicture(path, PictureFormat::Jpeg);
+        benchmark::DoNotOptimize(loaded.bits());
+    }
+}
+
+BENCHMARK(BmpSaveThenLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BmpFloorWriteThenRead)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(JpegSave)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(JpegLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+// The paper as a binary PPM, the input cjpeg and ImageMagick read.
+void writePpm(const Bitmap& p, const std::string& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    check(f != nullptr, "fopen");
+    std::fprintf(f, "P6\n%d %d\n255\n", p.width(), p.height());
+    std::vector<std::uint8_t> row(std::size_t(p.width()) * 3);
+    for (std::int32_t y = 0; y < p.height(); ++y) {
+        const std::uint8_t* bgrx = p.scanLine(y);
+        for (std::int32_t x = 0; x < p.width(); ++x) {
+            row[3 * x] = bgrx[4 * x + 2];
+            row[3 * x + 1] = bgrx[4 * x + 1];
+            row[3 * x + 2] = bgrx[4 * x];
+        }
+        check(std::fwrite(row.data(), 1, row.size(), f) == row.size(), "fwrite");
+    }
+    check(std::fclose(f) == 0, "fclose");
+}
+
+bool takeFlag(int& argc, char** argv, const char* name, std::string& value)
+{
+    const std::size_t length = std::strlen(name);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], name, length) != 0)
+            continue;
+        value = argv[i] + length;
+        for (int j = i; j + 1 < argc; ++j)
+            argv[j] = argv[j + 1];
+        --argc;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string inputs;
+    if (takeFlag(argc, argv, "--write-inputs=", inputs)) {
+        writePpm(paper(), inputs + "/paper.ppm");
+        savePicture(paper(), inputs + "/paper.jpg", PictureFormat::Jpeg);
+        return 0;
+    }
+    takeFlag(argc, argv, "--dir=", g_dir);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
