@@ -35,7 +35,9 @@ with the reason, the program's output and a screenshot saved as
 
 Session (context manager)
     display, env               DISPLAY and an environment for X clients
-    start_app(exe, ini=None, env=None, ini_bytes=None) -> App
+    start_app(exe, ini=None, env=None, ini_bytes=None, preexec_fn=None) -> App
+                                              preexec_fn runs in the child before the
+                                              program (limits, signal dispositions)
     wait_for_window(name, timeout) -> Window   name is matched whole (a regex)
     windows(name) -> [Window]                 visible windows with that name now
     wait_no_window(name, timeout)
@@ -302,7 +304,7 @@ class Window:
 class App:
     """One run of the program from a private copy of its executable."""
 
-    def __init__(self, session, executable, ini=None, env=None, ini_bytes=None):
+    def __init__(self, session, executable, ini=None, env=None, ini_bytes=None, preexec_fn=None):
         self.session = session
         self.dir = tempfile.mkdtemp(prefix="app-", dir=session.dir)
         name = os.path.basename(executable)
@@ -329,7 +331,8 @@ class App:
         self._stderr_path = os.path.join(self.dir, "stderr.txt")
         with open(self._stdout_path, "wb") as out, open(self._stderr_path, "wb") as err:
             self.process = subprocess.Popen([self.executable], cwd=self.dir, env=app_env,
-                                            stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+                                            stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                                            preexec_fn=preexec_fn)
         self.exit_code = None
 
     def running(self):
@@ -551,10 +554,11 @@ class Session:
     def xdotool(self, *args, timeout=20.0):
         return self.run("xdotool", *[str(a) for a in args], timeout=timeout).stdout
 
-    def start_app(self, executable, ini=None, env=None, ini_bytes=None):
+    def start_app(self, executable, ini=None, env=None, ini_bytes=None, preexec_fn=None):
         """Starts a private copy of the executable; ini (text) or ini_bytes is
-        written as its settings file first."""
-        app = App(self, executable, ini=ini, env=env, ini_bytes=ini_bytes)
+        written as its settings file first. preexec_fn, if given, runs in the
+        child just before the program starts, e.g. to set resource limits."""
+        app = App(self, executable, ini=ini, env=env, ini_bytes=ini_bytes, preexec_fn=preexec_fn)
         self.apps.append(app)
         return app
 
