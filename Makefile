@@ -2,8 +2,15 @@
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
+# The sanitizer build and the fuzz targets live beside the main build.
+ASAN_DIR ?= build-asan
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 300
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: all setup configure build run test clean
+.PHONY: all setup configure build run test clean sanitize-test fuzz-build fuzz-smoke fuzz
 
 all: build
 
@@ -21,8 +28,27 @@ run: build
 	  echo "make run: no display (set DISPLAY or WAYLAND_DISPLAY to start Zunpako)"; exit 1; fi
 	@$(BUILD_DIR)/Zunpako
 
+# Every test; then the core and widget tests once more under the sanitizers,
+# and each fuzz target for a short spell.
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory sanitize-test fuzz-smoke
+
+sanitize-test: setup
+	@cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=Debug -DZUNPAKO_SANITIZE=ON >/dev/null
+	@cmake --build $(ASAN_DIR) -j $(JOBS)
+	@cd $(ASAN_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) -L 'core|gui'
+
+# libFuzzer comes with clang; the fuzz targets are a project of their own.
+fuzz-build: setup
+	@CC=clang CXX=clang++ cmake -S fuzz -B $(FUZZ_DIR) >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS)
+
+fuzz-smoke: fuzz-build
+	@python3 fuzz/run.py --build $(FUZZ_DIR) --seconds 20 --parallel $(JOBS)
+
+fuzz: fuzz-build
+	@python3 fuzz/run.py --build $(FUZZ_DIR) --seconds $(FUZZ_SECONDS) --parallel $(JOBS)
 
 clean:
-	@rm -rf $(BUILD_DIR)
+	@rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)
