@@ -265,7 +265,8 @@ def save_load_and_refuse(session, executable, work):
     client = window.client_rect()
     paper_size = (client.width, client.height - PAPER_TOP)
 
-    # A stroke from left to right; the screen settles once the brush has shrunk away.
+    # A slanting stroke, which rows read in the wrong order would not match;
+    # the screen settles once the brush has shrunk away.
     start = window.to_screen(80, PAPER_TOP + 90)
     session.drag(start[0], start[1], start[0] + 220, start[1] + 60, steps=20)
     painted = settled_paper(window, *paper_size, what="the stroke to settle")
