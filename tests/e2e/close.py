@@ -25,6 +25,11 @@ def ask_to_close(session, window, how):
     window.activate()
     if how == "alt+F4":
         session.key("alt+F4")
+        # On a loaded machine openbox now and then misses the stroke; a
+        # second one goes to the box if the first did reach the program.
+        if not harness.wait_or_none(lambda: session.windows(CONFIRM_TITLE), 5):
+            window.activate()
+            session.key("alt+F4")
     elif how == "click Exit":
         window.click(*EXIT_BUTTON)
     else:

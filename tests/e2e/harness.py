@@ -73,6 +73,7 @@ Image
     dominant() -> (colour, count), save_ppm(path)
 
 Helpers: check(cond, message), wait_until(predicate, timeout, message),
+wait_or_none(predicate, timeout) (None on timeout),
 stay_true(predicate, seconds, message) for "nothing happens" checks,
 Rect(x, y, width, height), colour constants BLACK, WHITE, ..., is_dark(colour),
 TestFailure (the failure a test reports).
@@ -125,6 +126,14 @@ def wait_until(predicate, timeout=10.0, message="condition", interval=0.05):
         if time.monotonic() >= deadline:
             raise TestFailure("timed out after %.1f s waiting for %s" % (timeout, message))
         time.sleep(interval)
+
+
+def wait_or_none(predicate, timeout=10.0, interval=0.05):
+    """Like wait_until, but gives None on timeout instead of failing."""
+    try:
+        return wait_until(predicate, timeout, interval=interval)
+    except TestFailure:
+        return None
 
 
 def stay_true(predicate, seconds=0.5, message="condition", interval=0.05):
