@@ -3,9 +3,11 @@
 #include "files/BmpCodec.h"
 #include "files/JpegCodec.h"
 #include "platform/Exception.h"
+#include "platform/LargeBlock.h"
 #include "platform/Messages.h"
 #include "platform/SafeFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <vector>
@@ -16,7 +18,9 @@
 
 namespace {
 
-constexpr std::size_t ReadChunk = 1 << 16;
+constexpr std::size_t MinReadSize = 1 << 16;
+
+using FileBytes = std::vector<std::uint8_t, LargeBlockAllocator<std::uint8_t>>;
 
 // Closes the descriptor on every way out.
 class FileDescriptor {
@@ -37,27 +41,31 @@ private:
 
 // The whole file in memory. A path that names no readable plain file
 // (missing, denied, a folder) cannot be opened.
-std::vector<std::uint8_t> readWholeFile(const std::string& path)
+FileBytes readWholeFile(const std::string& path)
 {
     const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
     if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
         throw EFOpenError(msg::withText(msg::FOpenError, path));
 
-    // The size is a hint only: the file may change while it is read.
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(std::size_t(st.st_size));
-    std::uint8_t chunk[ReadChunk];
+    // The size is a hint only: the file may change while it is read. One
+    // byte more than it says, so that the end shows without growing.
+    FileBytes bytes(std::max<std::size_t>(std::size_t(st.st_size) + 1, MinReadSize));
+    std::size_t used = 0;
     for (;;) {
-        const ssize_t n = ::read(file.get(), chunk, sizeof chunk);
-        if (n == 0)
+        if (used == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        const ssize_t n = ::read(file.get(), bytes.data() + used, bytes.size() - used);
+        if (n == 0) {
+            bytes.resize(used);
             return bytes;
+        }
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             throw EReadError(msg::ReadError);
         }
-        bytes.insert(bytes.end(), chunk, chunk + n);
+        used += std::size_t(n);
     }
 }
 
@@ -80,7 +88,7 @@ void savePicture(const Bitmap& paper, const std::string& path, PictureFormat for
 
 Bitmap loadPicture(const std::string& path, PictureFormat format)
 {
-    const std::vector<std::uint8_t> bytes = readWholeFile(path);
+    const FileBytes bytes = readWholeFile(path);
     if (format == PictureFormat::Bmp)
         return decodeBmp(bytes.data(), bytes.size());
     return decodeJpeg(bytes.data(), bytes.size());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "paper/Types.h"
+#include "platform/LargeBlock.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -114,7 +115,7 @@ private:
     std::int32_t m_height = 0;
     int m_bitsPerPixel = 32;
     std::size_t m_bytesPerLine = 0;
-    std::vector<std::uint8_t> m_pixels;
+    std::vector<std::uint8_t, LargeBlockAllocator<std::uint8_t>> m_pixels;
     std::vector<RgbQuad> m_colorTable;
     ColorMasks m_masks;
     BmpFileInfo m_fileInfo;
