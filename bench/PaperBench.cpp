@@ -6,6 +6,7 @@
 //                   repaint request, with the timer switched off and on
 //   MemsetRows/S    the floor: memset of the paper rows the disc spans
 //   StampOnly/S     the canvas's ellipse alone, to tell the parts apart
+//   CursorQuery     the cursor position as the tick asks for it, alone
 //   Repaint/S       the event loop's repaint after one stamp of size S,
 //                   up to the copy to the X server
 //   WholeRepaint    the same for the whole paper control: what repainting
@@ -109,6 +110,12 @@ void StampOnly(benchmark::State& state)
     }
 }
 
+void CursorQuery(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(g_desktop->CursorPos());
+}
+
 void Repaint(benchmark::State& state)
 {
     holdBrushAt(int(state.range(0)));
@@ -138,6 +145,7 @@ void registerAll()
         benchmark::RegisterBenchmark("MemsetRows", MemsetRows)->Arg(size)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark("StampOnly", StampOnly)->Arg(size)->Unit(benchmark::kMicrosecond);
     }
+    benchmark::RegisterBenchmark("CursorQuery", CursorQuery)->Unit(benchmark::kMicrosecond);
     for (int size : {2, 64, 344})
         benchmark::RegisterBenchmark("Repaint", Repaint)->Arg(size)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("WholeRepaint", WholeRepaint)->UseManualTime()->Iterations(500)->Unit(benchmark::kMicrosecond);

@@ -1,10 +1,14 @@
 // The smallest Qt 6 window program: one widget that paints itself white,
 // as large as Zunpako's window at its design size. Start-up time and memory
-// of the program are weighed against this.
+// of the program are weighed against this. With ZUNPAKO_REPORT_FIRST_PAINT
+// set it reports its first paint on stderr as the program does.
 
 #include <QApplication>
 #include <QPainter>
 #include <QWidget>
+
+#include <chrono>
+#include <cstdio>
 
 namespace {
 
@@ -14,6 +18,13 @@ protected:
     {
         QPainter painter(this);
         painter.fillRect(rect(), Qt::white);
+        static bool pending = qEnvironmentVariableIsSet("ZUNPAKO_REPORT_FIRST_PAINT");
+        if (!pending)
+            return;
+        pending = false;
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        std::fprintf(stderr, "first paint at %lld ns\n",
+                     static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
     }
 };
 

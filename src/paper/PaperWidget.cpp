@@ -4,7 +4,9 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -40,6 +42,21 @@ QImage::Format directFormat(const Bitmap& bitmap)
     default:
         return QImage::Format_Invalid;
     }
+}
+
+// With ZUNPAKO_REPORT_FIRST_PAINT set, the first paint of a paper says so on
+// stderr, with the monotonic clock's time: the benchmarks time start-up by it.
+// Without it, this is one test of a flag per paint.
+void reportFirstPaint(const Bitmap& bitmap)
+{
+    static bool pending = qEnvironmentVariableIsSet("ZUNPAKO_REPORT_FIRST_PAINT");
+    if (!pending)
+        return;
+    pending = false;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    std::fprintf(stderr, "first paint at %lld ns, paper %dx%d\n",
+                 static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()),
+                 bitmap.width(), bitmap.height());
 }
 
 } // namespace
@@ -143,6 +160,7 @@ void PaperWidget::paintEvent(QPaintEvent* event)
         const bool whole = image.width() == bitmap->width() && image.height() == bitmap->height();
         const QRect source = whole ? paperRect : QRect(QPoint(0, 0), paperRect.size());
         painter.drawImage(QPointF(paperRect.left() / dpr, paperRect.top() / dpr), image, source);
+        reportFirstPaint(*bitmap);
     }
     // The window's background shows beyond the paper's right and bottom edges.
     QRegion beyond(event->rect());
