@@ -6,11 +6,13 @@ JOBS ?= $(shell nproc)
 ASAN_DIR ?= build-asan
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 300
+# The benchmarks build in Release, apart from the others.
+BENCH_DIR ?= build-release
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: all setup configure build run test clean sanitize-test fuzz-build fuzz-smoke fuzz
+.PHONY: all setup configure build run test clean sanitize-test fuzz-build fuzz-smoke fuzz bench
 
 all: build
 
@@ -50,5 +52,11 @@ fuzz-smoke: fuzz-build
 fuzz: fuzz-build
 	@python3 fuzz/run.py --build $(FUZZ_DIR) --seconds $(FUZZ_SECONDS) --parallel $(JOBS)
 
+# One table of every figure beside its floor or peer (bench/README.md).
+bench: setup
+	@cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(BENCH_DIR) -j $(JOBS) --target Zunpako FilesBench PaperBench TickRate MinimalWindow
+	@python3 bench/run.py --build $(BENCH_DIR)
+
 clean:
-	@rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)
+	@rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR) $(BENCH_DIR)
