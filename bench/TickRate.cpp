@@ -7,6 +7,12 @@
 //
 // Nothing in the program is changed for this: the recorder is one more
 // receiver of the timer's tick signal, called right after the brush's tick.
+//
+//   TickRate [SECONDS] [idle]
+//
+// With "idle" the button stays up: the brush stays at size 0 and every tick
+// is the timer with almost no work, which shows how punctual the machine
+// itself lets a timer be.
 
 #include "BenchDesktop.h"
 
@@ -24,6 +30,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -49,6 +56,8 @@ double percentile(std::vector<double> values, double p)
 int main(int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
+    const bool idle = argc > 2 && std::strcmp(argv[2], "idle") == 0;
+    const int recordFromSize = idle ? 0 : kBrushSize;
     QApplication qtApplication(argc, argv);
     QtDesktop desktop;
     TApplication application(desktop);
@@ -64,7 +73,7 @@ int main(int argc, char** argv)
     }
     const QPoint middle = form->imgPaper->mapToGlobal(form->imgPaper->rect().center());
     if (!xdotool({"mousemove", "--sync", QString::number(middle.x()), QString::number(middle.y())}) ||
-        !xdotool({"mousedown", "1"})) {
+        (!idle && !xdotool({"mousedown", "1"}))) {
         std::fprintf(stderr, "TickRate: xdotool could not press the button\n");
         return 1;
     }
@@ -77,7 +86,7 @@ int main(int argc, char** argv)
     QObject::connect(form->Timer1, &Timer::OnTimer, &qtApplication, [&] {
         const auto now = Clock::now();
         if (!recording) {
-            if (form->brush().BrushSize < kBrushSize)
+            if (form->brush().BrushSize < recordFromSize)
                 return;
             recording = true;
             recordingFrom = now;
@@ -89,9 +98,11 @@ int main(int argc, char** argv)
     // A brush that never grows (the press went astray) must not hang the run.
     QTimer::singleShot(int(seconds * 1000) + 20000, &qtApplication, [] { QApplication::exit(2); });
     const int result = QApplication::exec();
-    xdotool({"mouseup", "1"});
+    if (!idle)
+        xdotool({"mouseup", "1"});
     if (result != 0 || ticks.size() < 2) {
-        std::fprintf(stderr, "TickRate: the brush did not reach %d px (size %d)\n", kBrushSize, form->brush().BrushSize);
+        std::fprintf(stderr, "TickRate: the brush did not reach %d px (size %d)\n", recordFromSize,
+                     form->brush().BrushSize);
         return 1;
     }
 

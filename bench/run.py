@@ -1,0 +1,323 @@
+#!/usr/bin/env python3
+"""Runs every benchmark of Zunpako and prints one table.
+
+    python3 bench/run.py [--build build-release] [--quick]
+
+Each figure is measured beside its floor or peer in the same run on the same
+machine, and the table gives their ratio and the goal. Google Benchmark times
+what runs inside a process (PaperBench, FilesBench); whole programs (cjpeg,
+djpeg, ImageMagick's convert, the start-up of Zunpako and of a minimal Qt
+window) are timed from outside. Everything is repeated and the median is
+quoted: the machine is shared, so single runs are noisy.
+
+The programs that need a display run under a private Xvfb with openbox,
+started through the end-to-end tests' harness. Python standard library only.
+"""
+
+import argparse
+import datetime
+import json
+import os
+import platform
+import re
+import select
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+import harness  # noqa: E402
+
+# PaperBench needs a 1920 x 1080 paper below the toolbar, inside a frame.
+SCREEN = (2560, 1600)
+FIRST_PAINT = re.compile(r"first paint at (\d+) ns(?:, paper (\d+)x(\d+))?")
+MB = 1024 * 1024
+
+
+class Row:
+    def __init__(self, figure, value, unit, peer, peer_value, goal, met, ratio=None, note=""):
+        self.figure, self.value, self.unit = figure, value, unit
+        self.peer, self.peer_value = peer, peer_value
+        self.goal, self.met, self.note = goal, met, note
+        if ratio is None and value is not None and peer_value:
+            ratio = value / peer_value
+        self.ratio = ratio
+
+
+def fmt(value, unit):
+    if value is None:
+        return "–"
+    if unit == "s":
+        for scale, name in ((1, "s"), (1e-3, "ms"), (1e-6, "µs"), (1e-9, "ns")):
+            if abs(value) >= scale or name == "ns":
+                shown = value / scale
+                return ("%.3g" % shown if shown < 100 else "%.0f" % shown) + " " + name
+    if unit == "MB":
+        return "%.1f MB" % (value / MB)
+    if unit == "/s":
+        return "%.2f /s" % value
+    return "%.3g %s" % (value, unit)
+
+
+# --- Google Benchmark -------------------------------------------------------
+
+UNIT_SECONDS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+
+
+def google_benchmark(command, env, repetitions, timeout=1800):
+    """Runs a Google Benchmark program; returns {run name: median real time in s}."""
+    out = subprocess.run(
+        command + ["--benchmark_format=json", "--benchmark_repetitions=%d" % repetitions,
+                   "--benchmark_report_aggregates_only=true",
+                   "--benchmark_enable_random_interleaving=true"],
+        env=env, capture_output=True, text=True, timeout=timeout)
+    if out.returncode != 0:
+        raise RuntimeError("%s failed (%d):\n%s" % (command[0], out.returncode, out.stderr[-3000:]))
+    medians = {}
+    for b in json.loads(out.stdout)["benchmarks"]:
+        if b.get("error_occurred"):
+            raise RuntimeError("%s: %s" % (b["name"], b.get("error_message")))
+        if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
+            continue
+        # The name without the iteration and timing suffixes: "Tick/344".
+        name = "/".join(p for p in b["run_name"].split("/")
+                        if not p.startswith(("iterations:", "min_time:", "manual_time", "real_time")))
+        medians[name] = b["real_time"] * UNIT_SECONDS[b["time_unit"]]
+    return medians
+
+
+# --- whole processes ----------------------------------------------------------
+
+def median_wall(command, repetitions, env=None, cwd=None):
+    """Median wall time of a command, after one untimed run that warms the caches."""
+    times = []
+    for i in range(repetitions + 1):
+        start = time.perf_counter()
+        subprocess.run(command, env=env, cwd=cwd, check=True, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        if i:
+            times.append(time.perf_counter() - start)
+    return statistics.median(times)
+
+
+def vm_rss(pid):
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) * 1024
+    raise RuntimeError("no VmRSS for %d" % pid)
+
+
+def start_and_idle(executable, env, idle_seconds, timeout=30.0):
+    """Starts a copy of the executable in a fresh folder (so no settings file
+    is read); returns (seconds to the first painted paper, resident bytes
+    after idling, paper bytes or 0)."""
+    folder = tempfile.mkdtemp(prefix="bench-start-")
+    try:
+        exe = os.path.join(folder, os.path.basename(executable))
+        shutil.copy2(executable, exe)
+        start = time.monotonic_ns()
+        process = subprocess.Popen([exe], cwd=folder, env=dict(env, ZUNPAKO_REPORT_FIRST_PAINT="1"),
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.PIPE)
+        try:
+            painted, paper, text = None, 0, b""
+            deadline = time.monotonic() + timeout
+            while painted is None:
+                if time.monotonic() > deadline or process.poll() is not None:
+                    raise RuntimeError("%s never painted:\n%s" % (executable, text.decode(errors="replace")))
+                ready, _, _ = select.select([process.stderr], [], [], 0.5)
+                if ready:
+                    text += os.read(process.stderr.fileno(), 4096)
+                    match = FIRST_PAINT.search(text.decode(errors="replace"))
+                    if match:
+                        painted = int(match.group(1))
+                        if match.group(2):
+                            paper = int(match.group(2)) * int(match.group(3)) * 4
+            time.sleep(idle_seconds)
+            return (painted - start) / 1e9, vm_rss(process.pid), paper
+        finally:
+            process.send_signal(signal.SIGTERM)
+            try:
+                process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+            process.stderr.close()
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def startup(session, zunpako, minimal, repetitions):
+    """Start-up and idle memory of the program and of the minimal window,
+    run by turns so that both see the same load."""
+    env = session.client_env()
+    runs = {"zunpako": [], "minimal": []}
+    for i in range(repetitions + 1):
+        for key, exe in (("minimal", minimal), ("zunpako", zunpako)):
+            result = start_and_idle(exe, env, idle_seconds=1.5)
+            if i:  # the first round only warms the caches
+                runs[key].append(result)
+    med = lambda key, i: statistics.median(r[i] for r in runs[key])  # noqa: E731
+    return {"zunpako_start": med("zunpako", 0), "minimal_start": med("minimal", 0),
+            "zunpako_rss": med("zunpako", 1), "minimal_rss": med("minimal", 1),
+            "paper_bytes": runs["zunpako"][0][2]}
+
+
+def tick_rate(session, executable, seconds, repetitions):
+    """The brush painting at 344 px, and by turns the same timer with the
+    button up (almost no work per tick): how punctual the machine lets a
+    timer be at all. Medians over the runs of each."""
+    runs = {"painting": [], "idle": []}
+    for _ in range(repetitions):
+        for mode in runs:
+            out = subprocess.run([executable, str(seconds)] + (["idle"] if mode == "idle" else []),
+                                 env=session.client_env(), capture_output=True, text=True,
+                                 timeout=seconds + 60)
+            if out.returncode != 0:
+                raise RuntimeError("TickRate failed:\n" + out.stderr[-2000:])
+            runs[mode].append(json.loads(out.stdout.strip().splitlines()[-1]))
+    return {mode: {key: statistics.median(r[key] for r in rs) for key in ("ticks_per_second", "p99_ms", "p50_ms")}
+            for mode, rs in runs.items()}
+
+
+# --- the table ---------------------------------------------------------------------
+
+def rows_for(paper, files, tools, rate, start):
+    rows = []
+    for size in (2, 64, 344):
+        tick, floor = paper["Tick/%d" % size], paper["MemsetRows/%d" % size]
+        rows.append(Row("one tick, brush %d px, 1920×1080 paper" % size, tick, "s",
+                        "memset of the disc's rows", floor, "≤ 2×", tick <= 2 * floor))
+    for size in (2, 64, 344):
+        rows.append(Row("  of which the stamp alone, %d px" % size, paper["StampOnly/%d" % size], "s",
+                        "memset of the disc's rows", paper["MemsetRows/%d" % size], "report", None))
+    rows.append(Row("  of which the cursor query (X round trip)", paper["CursorQuery"], "s",
+                    "", None, "report", None))
+    for size in (2, 64, 344):
+        value, whole = paper["Repaint/%d" % size], paper["WholeRepaint"]
+        rows.append(Row("repaint after one stamp, %d px" % size, value, "s",
+                        "repaint of the whole paper", whole, "well below 1×", value <= 0.5 * whole))
+    painting, idle = rate["painting"], rate["idle"]
+    rows.append(Row("tick rate, 344 px brush painting, Xvfb", painting["ticks_per_second"], "/s",
+                    "64 ticks per second", 64.0, "64 ± 1", abs(painting["ticks_per_second"] - 64) <= 1))
+    rows.append(Row("  99th-percentile tick interval", painting["p99_ms"] / 1e3, "s",
+                    "1/64 s", 1 / 64, "≤ 17.5 ms", painting["p99_ms"] <= 17.5))
+    rows.append(Row("  the same with the brush idle (timer alone)", idle["p99_ms"] / 1e3, "s",
+                    "painting, above", painting["p99_ms"] / 1e3, "report", None))
+    save_load, floor = files["BmpSaveThenLoad"], files["BmpFloorWriteThenRead"]
+    rows.append(Row("BMP save, then load, 4000×3000 32-bit", save_load, "s",
+                    "write + fsync, then read, same bytes", floor, "≤ 2×", save_load <= 2 * floor))
+    rows.append(Row("JPEG save, quality 90, float DCT", files["JpegSave"], "s",
+                    "cjpeg -quality 90 -dct float", tools["cjpeg"], "≤ 1.15×",
+                    files["JpegSave"] <= 1.15 * tools["cjpeg"]))
+    rows.append(Row("JPEG load", files["JpegLoad"], "s", "djpeg -dct float", tools["djpeg"], "≤ 1.15×",
+                    files["JpegLoad"] <= 1.15 * tools["djpeg"]))
+    rows.append(Row("JPEG save", files["JpegSave"], "s", "ImageMagick convert", tools["convert_save"],
+                    "report", None))
+    rows.append(Row("JPEG load", files["JpegLoad"], "s", "ImageMagick convert", tools["convert_load"],
+                    "report", None))
+    rows.append(Row("start-up to the first painted paper", start["zunpako_start"], "s",
+                    "minimal Qt 6 window", start["minimal_start"], "≤ 1.3×",
+                    start["zunpako_start"] <= 1.3 * start["minimal_start"]))
+    floor = start["minimal_rss"] + start["paper_bytes"]
+    extra = start["zunpako_rss"] - floor
+    rows.append(Row("memory after start-up, idle (VmRSS)", start["zunpako_rss"], "MB",
+                    "minimal window + paper (%s)" % fmt(start["paper_bytes"], "MB"), floor, "≤ +10 MB",
+                    extra <= 10 * MB, ratio="%+.1f MB" % (extra / MB)))
+    return rows
+
+
+def print_table(rows):
+    header = ("figure", "value", "floor or peer", "peer value", "ratio", "goal", "met?")
+    cells = []
+    for r in rows:
+        ratio = r.ratio if isinstance(r.ratio, str) else ("–" if r.ratio is None else "%.2f×" % r.ratio)
+        met = "–" if r.met is None else ("yes" if r.met else "**no**")
+        cells.append((r.figure, fmt(r.value, r.unit), r.peer or "–", fmt(r.peer_value, r.unit) if r.peer else "–",
+                      ratio, r.goal, met))
+    widths = [max(len(c[i]) for c in cells + [header]) for i in range(len(header))]
+    line = lambda c: "| " + " | ".join(s.ljust(w) for s, w in zip(c, widths)) + " |"  # noqa: E731
+    print(line(header))
+    print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
+    for c in cells:
+        print(line(c))
+
+
+def machine():
+    model = "unknown CPU"
+    try:
+        with open("/proc/cpuinfo") as info:
+            for line in info:
+                if line.startswith("model name"):
+                    model = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    try:
+        with open("/proc/loadavg") as f:
+            load = f.read().split()[0]
+    except OSError:
+        load = "?"
+    return "%s, %d cores (nproc), %s, load average %s at the start" % (
+        model, os.cpu_count() or 0, platform.platform(terse=True), load)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", default=os.path.join(ROOT, "build-release"),
+                        help="a Release build folder (default: build-release)")
+    parser.add_argument("--quick", action="store_true", help="fewer repetitions, a 3 s tick run")
+    args = parser.parse_args()
+    build = os.path.abspath(args.build)
+    exe = lambda *p: os.path.join(build, *p)  # noqa: E731
+    reps = 3 if args.quick else 5
+    for tool in ("cjpeg", "djpeg", "convert", "Xvfb", "openbox", "xdotool"):
+        if shutil.which(tool) is None:
+            sys.exit("bench: %s is missing (scripts/setup installs it)" % tool)
+
+    stamp = datetime.datetime.now().strftime("%Y-%m-%d %H:%M")
+    about = machine()
+    # The files go to the build folder: a real disk, as a saved picture would.
+    work = tempfile.mkdtemp(prefix="bench-files-", dir=build)
+    try:
+        log = lambda text: print("bench: " + text, file=sys.stderr, flush=True)  # noqa: E731
+        log("files (FilesBench)")
+        files = google_benchmark([exe("bench", "FilesBench"), "--dir=" + work], None, reps)
+        subprocess.run([exe("bench", "FilesBench"), "--write-inputs=" + work], check=True)
+        ppm, jpg = os.path.join(work, "paper.ppm"), os.path.join(work, "paper.jpg")
+        out_jpg = os.path.join(work, "tool.jpg")
+        log("cjpeg, djpeg, convert")
+        tools = {
+            "cjpeg": median_wall(["cjpeg", "-quality", "90", "-dct", "float", "-outfile", out_jpg, ppm], reps),
+            # Decoding only, as a load into memory: the pixels go nowhere.
+            "djpeg": median_wall(["djpeg", "-dct", "float", "-outfile", os.devnull, jpg], reps),
+            "convert_save": median_wall(["convert", ppm, "-quality", "90", "-define", "jpeg:dct-method=float",
+                                         out_jpg], reps),
+            "convert_load": median_wall(["convert", "-define", "jpeg:dct-method=float", jpg, "null:"], reps),
+        }
+        with harness.Session(width=SCREEN[0], height=SCREEN[1]) as session:
+            log("tick and repaint (PaperBench)")
+            paper = google_benchmark([exe("bench", "PaperBench")], session.client_env(), reps)
+            seconds = 3 if args.quick else 10
+            log("tick rate for %d s (TickRate)" % seconds)
+            rate = tick_rate(session, exe("bench", "TickRate"), seconds, 1 if args.quick else 3)
+            log("start-up and memory (Zunpako, MinimalWindow)")
+            start = startup(session, exe("Zunpako"), exe("bench", "MinimalWindow"), reps + 2)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+    print("Zunpako benchmarks, %s" % stamp)
+    print("Machine: %s" % about)
+    print("Medians of %d runs (tick rate: %d runs of %d s).\n" % (reps, 1 if args.quick else 3, seconds))
+    print_table(rows_for(paper, files, tools, rate, start))
+
+
+if __name__ == "__main__":
+    main()
