@@ -162,8 +162,18 @@ bool setUp()
     if (!bench::waitFor([] { return g_form->imgPaper->size() == QSize(kPaperWidth, kPaperHeight); }))
         return false;
     g_form->btnClearClick(nullptr);
-    QCursor::setPos(g_form->imgPaper->mapToGlobal(QPoint(kStampAt.X, kStampAt.Y)));
-    if (!bench::waitFor([] { return g_form->brush().BrushPos == kStampAt; }, 2000))
+    // The window manager may still be moving the window, and a warp to where
+    // the pointer already is reports no motion: aim again, from one pixel
+    // off, until the paper has seen the cursor on the spot.
+    bool placed = false;
+    for (int attempt = 0; attempt < 20 && !placed; ++attempt) {
+        const QPoint spot = g_form->imgPaper->mapToGlobal(QPoint(kStampAt.X, kStampAt.Y));
+        QCursor::setPos(spot + QPoint(1, 1));
+        QApplication::processEvents();
+        QCursor::setPos(spot);
+        placed = bench::waitFor([] { return g_form->brush().BrushPos == kStampAt; }, 500);
+    }
+    if (!placed)
         return false;
     const Bitmap* bitmap = g_form->imgPaper->Picture.graphic();
     return bitmap && bitmap->width() == kPaperWidth && bitmap->height() == kPaperHeight &&

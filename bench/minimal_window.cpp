@@ -2,6 +2,11 @@
 // as large as Zunpako's window at its design size. Start-up time and memory
 // of the program are weighed against this. With ZUNPAKO_REPORT_FIRST_PAINT
 // set it reports its first paint on stderr as the program does.
+//
+//   MinimalWindow [--text]
+//
+// With --text it also draws one line of Japanese text, so that it loads the
+// font database and a font as any window with a label must.
 
 #include <QApplication>
 #include <QPainter>
@@ -13,11 +18,16 @@
 namespace {
 
 class WhiteWindow : public QWidget {
+public:
+    bool withText = false;
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
         painter.fillRect(rect(), Qt::white);
+        if (withText)
+            painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("終了しますか？"));
         static bool pending = qEnvironmentVariableIsSet("ZUNPAKO_REPORT_FIRST_PAINT");
         if (!pending)
             return;
@@ -34,6 +44,7 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     WhiteWindow window;
+    window.withText = argc > 1 && QByteArray(argv[1]) == "--text";
     window.setWindowTitle(QStringLiteral("MinimalWindow"));
     window.resize(500, 400);
     window.move(0, 0);

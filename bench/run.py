@@ -114,7 +114,7 @@ def vm_rss(pid):
     raise RuntimeError("no VmRSS for %d" % pid)
 
 
-def start_and_idle(executable, env, idle_seconds, timeout=30.0):
+def start_and_idle(executable, arguments, env, idle_seconds, timeout=30.0):
     """Starts a copy of the executable in a fresh folder (so no settings file
     is read); returns (seconds to the first painted paper, resident bytes
     after idling, paper bytes or 0)."""
@@ -123,7 +123,7 @@ def start_and_idle(executable, env, idle_seconds, timeout=30.0):
         exe = os.path.join(folder, os.path.basename(executable))
         shutil.copy2(executable, exe)
         start = time.monotonic_ns()
-        process = subprocess.Popen([exe], cwd=folder, env=dict(env, ZUNPAKO_REPORT_FIRST_PAINT="1"),
+        process = subprocess.Popen([exe] + arguments, cwd=folder, env=dict(env, ZUNPAKO_REPORT_FIRST_PAINT="1"),
                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.PIPE)
         try:
@@ -155,17 +155,19 @@ def start_and_idle(executable, env, idle_seconds, timeout=30.0):
 
 
 def startup(session, zunpako, minimal, repetitions):
-    """Start-up and idle memory of the program and of the minimal window,
-    run by turns so that both see the same load."""
+    """Start-up and idle memory of the program and of the minimal window (also
+    drawing a line of text), run by turns so that all see the same load."""
     env = session.client_env()
-    runs = {"zunpako": [], "minimal": []}
+    programs = (("minimal", minimal, []), ("text", minimal, ["--text"]), ("zunpako", zunpako, []))
+    runs = {key: [] for key, _, _ in programs}
     for i in range(repetitions + 1):
-        for key, exe in (("minimal", minimal), ("zunpako", zunpako)):
-            result = start_and_idle(exe, env, idle_seconds=1.5)
+        for key, exe, arguments in programs:
+            result = start_and_idle(exe, arguments, env, idle_seconds=1.0)
             if i:  # the first round only warms the caches
                 runs[key].append(result)
     med = lambda key, i: statistics.median(r[i] for r in runs[key])  # noqa: E731
     return {"zunpako_start": med("zunpako", 0), "minimal_start": med("minimal", 0),
+            "text_start": med("text", 0),
             "zunpako_rss": med("zunpako", 1), "minimal_rss": med("minimal", 1),
             "paper_bytes": runs["zunpako"][0][2]}
 
@@ -226,6 +228,8 @@ def rows_for(paper, files, tools, rate, start):
     rows.append(Row("start-up to the first painted paper", start["zunpako_start"], "s",
                     "minimal Qt 6 window", start["minimal_start"], "≤ 1.3×",
                     start["zunpako_start"] <= 1.3 * start["minimal_start"]))
+    rows.append(Row("  the same", start["zunpako_start"], "s", "minimal window drawing a line of text",
+                    start["text_start"], "report", None))
     floor = start["minimal_rss"] + start["paper_bytes"]
     extra = start["zunpako_rss"] - floor
     rows.append(Row("memory after start-up, idle (VmRSS)", start["zunpako_rss"], "MB",
@@ -309,7 +313,7 @@ def main():
             log("tick rate for %d s (TickRate)" % seconds)
             rate = tick_rate(session, exe("bench", "TickRate"), seconds, 1 if args.quick else 3)
             log("start-up and memory (Zunpako, MinimalWindow)")
-            start = startup(session, exe("Zunpako"), exe("bench", "MinimalWindow"), reps + 2)
+            start = startup(session, exe("Zunpako"), exe("bench", "MinimalWindow"), 2 * reps + 1)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
