@@ -116,6 +116,9 @@ private slots:
         desktop.leftButton = true;
         for (int i = 0; i < 6; ++i)
             form->Timer1Timer(nullptr);
+        // The running timer would make the new paper while the events are
+        // processed; this test makes the tick itself.
+        form->Timer1->setEnabled(false);
         form->resize(640, 480);
         QCoreApplication::processEvents();
         QVERIFY(form->imgPaper->Picture.isEmpty());
