@@ -2,7 +2,13 @@
 
 #include "app/TickClock.h"
 
+#include <QSocketNotifier>
+
+#include <algorithm>
 #include <chrono>
+
+#include <sys/timerfd.h>
+#include <unistd.h>
 
 namespace {
 std::int64_t monotonicNs()
@@ -12,11 +18,28 @@ std::int64_t monotonicNs()
 }
 } // namespace
 
-Timer::Timer(QObject* parent) : QObject(parent)
+Timer::Timer(QObject* parent)
+    : QObject(parent), m_fd(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC))
 {
+    if (m_fd >= 0) {
+        m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
+        connect(m_notifier.get(), &QSocketNotifier::activated, this, [this] {
+            std::uint64_t expirations = 0;
+            if (::read(m_fd, &expirations, sizeof expirations) == sizeof expirations)
+                fire();
+        });
+        return;
+    }
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &Timer::fire);
+}
+
+Timer::~Timer()
+{
+    m_notifier.reset();
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 void Timer::setEnabled(bool enabled)
@@ -28,7 +51,7 @@ void Timer::setEnabled(bool enabled)
         m_dueNs = nextTickDue(monotonicNs(), m_interval);
         arm();
     } else {
-        m_timer.stop();
+        disarm();
     }
 }
 
@@ -43,9 +66,32 @@ void Timer::setInterval(int milliseconds)
 
 void Timer::arm()
 {
+    if (m_fd >= 0) {
+        // steady_clock is CLOCK_MONOTONIC. A due time already past fires at
+        // once, as a zero time would disarm instead.
+        const std::int64_t due = std::max<std::int64_t>(m_dueNs, 1);
+        itimerspec spec{};
+        spec.it_value.tv_sec = due / 1'000'000'000;
+        spec.it_value.tv_nsec = due % 1'000'000'000;
+        ::timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &spec, nullptr);
+        return;
+    }
     const std::int64_t remainingNs = m_dueNs - monotonicNs();
     const int ms = remainingNs <= 0 ? 0 : int((remainingNs + 999'999) / 1'000'000);
     m_timer.start(ms);
+}
+
+void Timer::disarm()
+{
+    if (m_fd >= 0) {
+        const itimerspec off{};
+        ::timerfd_settime(m_fd, 0, &off, nullptr);
+        // An expiry already counted must not tick after the switch-off.
+        std::uint64_t expirations = 0;
+        [[maybe_unused]] const ssize_t n = ::read(m_fd, &expirations, sizeof expirations);
+        return;
+    }
+    m_timer.stop();
 }
 
 void Timer::fire()

@@ -4,15 +4,23 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <memory>
+
+class QSocketNotifier;
 
 // A timer in the manner of the classic desktop: switching it on starts the
 // period afresh, switching it off means no tick until it is on again, and
 // ticks come on the system clock's edges (see TickClock.h).
+//
+// The edges are waited for with a timerfd, which wakes the event loop to the
+// microsecond; a QTimer counts whole milliseconds and would make a tick up
+// to one late. Where no timerfd can be had, the QTimer serves.
 class Timer : public QObject {
     Q_OBJECT
 
 public:
     explicit Timer(QObject* parent = nullptr);
+    ~Timer() override;
 
     bool Enabled() const { return m_enabled; }
     // Does nothing when the value equals the current one.
@@ -26,8 +34,11 @@ signals:
 
 private:
     void arm();
+    void disarm();
     void fire();
 
+    int m_fd = -1;
+    std::unique_ptr<QSocketNotifier> m_notifier;
     QTimer m_timer;
     bool m_enabled = false;
     int m_interval = 1000;
