@@ -314,17 +314,34 @@ Bitmap readUncompressed(const std::uint8_t* data, std::size_t available, const I
 // Decodes RLE8 or RLE4 data into a 32-bit picture. Pixels the data skips
 // (deltas, early ends of line, data that stops early) stay black. Runs and
 // deltas that leave the row or the picture make the file invalid.
+//
+// A few bytes of run-length data may declare a picture of a gigabyte, so the
+// data is walked once without drawing before the picture is made: a file
+// that turns out invalid costs no allocation.
 class RleDecoder {
 public:
     RleDecoder(const InfoHeader& h, const std::vector<RgbQuad>& table)
-        : m_picture(std::int32_t(h.width), std::int32_t(h.rows()), 32), m_fourBit(h.is(Compression::Rle4))
+        : m_width(h.width), m_height(h.rows()), m_fourBit(h.is(Compression::Rle4)), m_table(table)
     {
-        for (const RgbQuad& q : table)
-            m_values.push_back(m_picture.pixelValue(rgb(q.Red, q.Green, q.Blue)));
     }
 
-    Bitmap decode(ByteReader in)
+    Bitmap decode(const ByteReader& data)
     {
+        walk(data);
+        Bitmap picture(std::int32_t(m_width), std::int32_t(m_height), 32);
+        for (const RgbQuad& q : m_table)
+            m_values.push_back(picture.pixelValue(rgb(q.Red, q.Green, q.Blue)));
+        m_picture = &picture;
+        walk(data);
+        m_picture = nullptr;
+        return picture;
+    }
+
+private:
+    void walk(ByteReader in)
+    {
+        m_x = 0;
+        m_y = 0;
         while (in.has(2)) {
             const std::uint8_t count = in.u8();
             const std::uint8_t code = in.u8();
@@ -343,16 +360,14 @@ public:
                 const std::uint8_t dx = in.u8();
                 m_x += dx;
                 m_y += in.u8();
-                if (m_x > m_picture.width() || m_y > m_picture.height())
+                if (m_x > m_width || m_y > m_height)
                     invalid();
             } else {
                 literal(in, code);
             }
         }
-        return std::move(m_picture);
     }
 
-private:
     void run(int count, std::uint8_t code)
     {
         for (int k = 0; k < count; ++k)
@@ -375,17 +390,22 @@ private:
 
     static std::uint8_t nibble(std::uint8_t byte, int k) { return k % 2 == 0 ? byte >> 4 : byte & 0x0F; }
 
+    // Checks the pixel on the first walk, draws it on the second.
     void put(std::uint8_t index)
     {
-        if (m_x >= m_picture.width() || m_y >= m_picture.height() || index >= m_values.size())
+        if (m_x >= m_width || m_y >= m_height || index >= m_table.size())
             invalid();
-        m_picture.setPixelValue(std::int32_t(m_x), std::int32_t(m_picture.height() - 1 - m_y), m_values[index]);
+        if (m_picture != nullptr)
+            m_picture->setPixelValue(std::int32_t(m_x), std::int32_t(m_height - 1 - m_y), m_values[index]);
         ++m_x;
     }
 
-    Bitmap m_picture;
+    std::int64_t m_width;
+    std::int64_t m_height;
     bool m_fourBit;
+    const std::vector<RgbQuad>& m_table;
     std::vector<std::uint32_t> m_values;
+    Bitmap* m_picture = nullptr;
     std::int64_t m_x = 0;
     std::int64_t m_y = 0; // counted from the bottom row
 };

@@ -10,6 +10,8 @@
 #include <functional>
 #include <system_error>
 
+#include <sys/resource.h>
+
 using namespace bmptest;
 
 namespace {
@@ -134,5 +136,35 @@ TEST_P(BmpDamagedTest, RefusedWithItsError)
 
 INSTANTIATE_TEST_SUITE_P(Damages, BmpDamagedTest, ::testing::ValuesIn(Damages),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A few bytes of run-length data declaring a picture of the largest size
+// (found by the fuzzer at a quarter of it): invalid data is refused before
+// the picture's gigabyte is asked for, so a process that could never have
+// it is told the file is invalid, not that memory ran out.
+#if !defined(__SANITIZE_ADDRESS__) // the sanitizer reserves far more address space than this limit
+TEST(BmpDamagedRle, InvalidDataIsRefusedBeforeTheHugePictureIsMade)
+{
+    Bytes file = buildBmp(Rle8);
+    set32(file, 18, 16384);
+    set32(file, 22, 16384);
+    runLength({0, 2, 255, 200, 1, 99, 0, 1})(file); // a far delta, then an index past the table
+
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
+    rlimit low = old;
+    low.rlim_cur = 512u << 20; // far below the 1 GiB picture
+    if (old.rlim_max != RLIM_INFINITY && old.rlim_max < low.rlim_cur)
+        GTEST_SKIP() << "address space already limited below 512 MiB";
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &low), 0);
+    try {
+        decodeBmp(file.data(), file.size());
+        ADD_FAILURE() << "loaded";
+    } catch (const EInvalidGraphic&) {
+    } catch (const Exception& e) {
+        ADD_FAILURE() << "refused with " << e.what();
+    }
+    setrlimit(RLIMIT_AS, &old);
+}
+#endif
 
 } // namespace
