@@ -70,10 +70,10 @@ void Timer::arm()
         // steady_clock is CLOCK_MONOTONIC. A due time already past fires at
         // once, as a zero time would disarm instead.
         const std::int64_t due = std::max<std::int64_t>(m_dueNs, 1);
-        itimerspec spec{};
-        spec.it_value.tv_sec = due / 1'000'000'000;
-        spec.it_value.tv_nsec = due % 1'000'000'000;
-        ::timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &spec, nullptr);
+        itimerspec when{};
+        when.it_value.tv_sec = due / 1'000'000'000;
+        when.it_value.tv_nsec = due % 1'000'000'000;
+        ::timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &when, nullptr);
         return;
     }
     const std::int64_t remainingNs = m_dueNs - monotonicNs();
