@@ -3,6 +3,7 @@
 // taken as the record itself.
 #include "platform/VersionInfo.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -31,8 +32,10 @@ void walkRecord(const std::uint8_t* data, std::size_t size)
         const auto* at = static_cast<const std::uint8_t*>(value);
         if (at < record.data() || at > record.data() + record.size())
             std::abort();
+        // A text value's length counts UTF-16 units up to a terminator that
+        // the lookup has found inside the value; a binary one's counts bytes.
         if (path[1] == 'S')
-            versionText(value, length);
+            versionText(value, std::uint32_t(std::min<std::size_t>(length, (record.data() + record.size() - at) / 2)));
     }
     fileVersionFromRecord(record.data(), record.size());
 }

@@ -301,12 +301,11 @@ bool GetFileVersionInfo(const std::string& path, std::uint32_t /*handle*/, std::
     return true;
 }
 
-bool VerQueryValue(const void* block, std::size_t blockSize, const std::string& subBlock, const void** value,
-                   std::uint32_t* length)
+namespace {
+
+// The block named by subBlock, as VerQueryValue finds it.
+bool findBlock(const RecordReader& reader, std::size_t blockSize, const std::string& subBlock, Block& found)
 {
-    if (block == nullptr || value == nullptr || length == nullptr)
-        return false;
-    const RecordReader reader(static_cast<const std::uint8_t*>(block));
     Block current;
     if (!reader.block(0, blockSize, current) || !reader.keyIs(current, RootKey))
         return false;
@@ -318,8 +317,23 @@ bool VerQueryValue(const void* block, std::size_t blockSize, const std::string& 
     }
     if (current.type == TextValue && !reader.textTerminated(current))
         return false;
-    *value = reader.at(current.valueAt);
-    *length = current.valueLength;
+    found = current;
+    return true;
+}
+
+} // namespace
+
+bool VerQueryValue(const void* block, std::size_t blockSize, const std::string& subBlock, const void** value,
+                   std::uint32_t* length)
+{
+    if (block == nullptr || value == nullptr || length == nullptr)
+        return false;
+    const RecordReader reader(static_cast<const std::uint8_t*>(block));
+    Block found;
+    if (!findBlock(reader, blockSize, subBlock, found))
+        return false;
+    *value = reader.at(found.valueAt);
+    *length = found.valueLength;
     return true;
 }
 
@@ -358,11 +372,13 @@ std::string fileVersionFromRecord(const void* record, std::size_t size)
 
     char path[128];
     std::snprintf(path, sizeof path, "\\StringFileInfo\\%04X%04X\\FileVersion", language, codePage);
-    const void* text = nullptr;
-    std::uint32_t textLength = 0;
-    if (!VerQueryValue(record, size, path, &text, &textLength))
+    // Only a text value counts: a binary one's length is in bytes, and read
+    // as UTF-16 units it would run past the value.
+    const RecordReader reader(static_cast<const std::uint8_t*>(record));
+    Block found;
+    if (!findBlock(reader, size, path, found) || found.type != TextValue)
         return {};
-    return versionText(text, textLength);
+    return versionText(reader.at(found.valueAt), found.valueLength);
 }
 
 std::string fileVersionString(const std::string& exePath)

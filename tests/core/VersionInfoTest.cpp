@@ -140,6 +140,7 @@ Bytes patched(const Node& root, const std::u16string& key, std::size_t field, st
 
 constexpr std::size_t kLengthField = 0;
 constexpr std::size_t kValueLengthField = 2;
+constexpr std::size_t kTypeField = 4;
 
 struct RecordCase {
     const char* name;
@@ -217,6 +218,7 @@ TEST(VersionInfoTest, MalformedRecordsGiveEmptyText)
         {"a key that runs off its block", patched(program, u"FileVersion", kLengthField, 6 + 11 * 2), ""},
         {"a record that ends inside a key", unterminatedKey, ""},
         {"a text without its terminator", unterminatedText, ""},
+        {"FileVersion marked binary", patched(program, u"FileVersion", kTypeField, 0), ""},
         {"a root that is not VS_VERSION_INFO", renamedRoot, ""},
     };
     for (const RecordCase& c : cases)
