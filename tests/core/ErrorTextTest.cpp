@@ -34,7 +34,7 @@ TEST(ApplicationTitle, NameUpToTheFirstDotWithAllButTheFirstLetterLowered)
         const char* title;
     } cases[] = {
         {"/opt/tools/SAMPLE.Main.EXE", "Sample"},
-        {"/work/build/Zunpako", "Zunpako"},
+        {"/home/user/build/Zunpako", "Zunpako"},
         {"/a.b/c/ZUNPAKO", "Zunpako"},
         {"zunpako.bin", "zunpako"},
         {"/x/.hidden", ""},
