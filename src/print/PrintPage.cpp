@@ -89,10 +89,10 @@ QPaintEngine* PrintPage::paintEngine() const { return m_engine.get(); }
 
 bool PrintPage::printable() const { return !m_engine->refused(); }
 
-void PrintPage::playBack(QPainter& target) const
+void PrintPage::playBack(QPainter& target, const QTransform& placement) const
 {
     for (const PageImage& item : m_engine->images()) {
-        target.setTransform(item.transform);
+        target.setTransform(item.transform * placement);
         target.setRenderHints(target.renderHints(), false);
         target.setRenderHints(item.hints, true);
         target.setOpacity(item.opacity);

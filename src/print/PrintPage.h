@@ -2,6 +2,7 @@
 
 #include <QPaintDevice>
 #include <QSize>
+#include <QTransform>
 
 #include <memory>
 
@@ -31,9 +32,11 @@ public:
     // Whether everything drawn so far can be played back.
     bool printable() const;
     // Draws the page, image by image in drawing order, with the state each
-    // was drawn with, onto an active painter whose device has the page's
-    // size. The painter's state is left as the last image had it.
-    void playBack(QPainter& target) const;
+    // was drawn with, onto an active painter, through placement: the page's
+    // own pixels go where placement takes them on the target (the identity
+    // when the target has the page's size). The painter's state is left as
+    // the last image had it.
+    void playBack(QPainter& target, const QTransform& placement = QTransform()) const;
 
 protected:
     int metric(PaintDeviceMetric metric) const override;

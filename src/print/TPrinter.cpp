@@ -8,6 +8,50 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QTransform>
+
+namespace {
+
+// The sheet upright with the printer's own margins, those of the sheet's
+// printable area (the PPD's imageable area), whatever margins the setup
+// dialog may have been given. Qt keeps these as the minimum margins, in
+// the sheet's portrait terms in either orientation.
+QPageLayout sheetLayout(const QPrinter& printer)
+{
+    QPageLayout sheet = printer.pageLayout();
+    sheet.setOrientation(QPageLayout::Portrait);
+    sheet.setMode(QPageLayout::StandardMode);
+    sheet.setMargins(sheet.minimumMargins());
+    return sheet;
+}
+
+// Gives the printer back the layout it had, on every way out.
+class LayoutGuard {
+public:
+    explicit LayoutGuard(QPrinter& printer) : m_printer(printer), m_layout(printer.pageLayout()) {}
+    ~LayoutGuard() { m_printer.setPageLayout(m_layout); }
+    LayoutGuard(const LayoutGuard&) = delete;
+    LayoutGuard& operator=(const LayoutGuard&) = delete;
+
+private:
+    QPrinter& m_printer;
+    QPageLayout m_layout;
+};
+
+// Takes a page of the given size onto a device of the given size: upright,
+// or turned a quarter counter-clockwise, so that the page's top edge runs up
+// the sheet's left edge. The sizes agree (turned over in landscape); the
+// scale only keeps the edges on the device's should they not.
+QTransform pageOntoSheet(QSize page, QSize sheet, bool turned)
+{
+    if (!turned)
+        return QTransform::fromScale(qreal(sheet.width()) / page.width(), qreal(sheet.height()) / page.height());
+    // (x, y) of the page goes to (y, sheet height - x) of the sheet.
+    return QTransform(0, -qreal(sheet.height()) / page.width(), qreal(sheet.width()) / page.height(), 0, 0,
+                      sheet.height());
+}
+
+} // namespace
 
 TPrinter::TPrinter() = default;
 
@@ -51,10 +95,14 @@ void TPrinter::BeginDoc()
         || QPrinterInfo::printerInfo(m_printer->printerName()).isNull())
         throw EPrinter(msg::InvalidPrinter);
 
-    // In the default (not full-page) mode the printer's device is the
-    // printable area: its origin is that area's top-left corner and its
-    // width and height are the area's extent in printer pixels.
-    const TRect pageRect{0, 0, m_printer->width(), m_printer->height()};
+    // The sheet's printable area in printer pixels, turned over for a
+    // landscape page.
+    const QPageLayout sheet = sheetLayout(*m_printer);
+    const bool turned = m_printer->pageLayout().orientation() == QPageLayout::Landscape;
+    QSize area = sheet.paintRectPixels(m_printer->resolution()).size();
+    if (turned)
+        area.transpose();
+    const TRect pageRect{0, 0, area.width(), area.height()};
     if (pageRect.isEmpty())
         throw EPrinter(msg::InvalidPrinter);
 
@@ -64,6 +112,8 @@ void TPrinter::BeginDoc()
     if (!canvas->begin(page.get()))
         throw EInvalidOperation(msg::NoCanvas);
     m_pageRect = pageRect;
+    m_sheet = sheet;
+    m_turned = turned;
     m_page = std::move(page);
     m_canvas = std::move(canvas);
 }
@@ -74,14 +124,22 @@ void TPrinter::EndDoc()
         return;
     m_canvas->end();
     const std::unique_ptr<PrintPage> page = std::move(m_page);
+    const QSize pageSize(m_pageRect.width(), m_pageRect.height());
+    const QPageLayout sheet = m_sheet;
+    const bool turned = m_turned;
     dropDocument();
     if (!page->printable())
         throw EInvalidOperation(msg::NoCanvas);
 
+    // The page goes out upright on the sheet; the printer keeps the choice
+    // made in the setup dialog for the next one.
+    const LayoutGuard keepChoice(*m_printer);
+    if (!m_printer->setPageLayout(sheet))
+        throw EPrinter(msg::InvalidPrinter);
     QPainter out;
     if (!out.begin(m_printer.get()))
         throw EPrinter(msg::InvalidPrinter);
-    page->playBack(out);
+    page->playBack(out, pageOntoSheet(pageSize, QSize(m_printer->width(), m_printer->height()), turned));
     out.end();
 }
 
@@ -104,6 +162,8 @@ void TPrinter::dropDocument()
     m_canvas.reset();
     m_page.reset();
     m_pageRect = TRect{};
+    m_sheet = QPageLayout();
+    m_turned = false;
 }
 
 namespace {

@@ -2,6 +2,8 @@
 
 #include "paper/Types.h"
 
+#include <QPageLayout>
+
 #include <functional>
 #include <memory>
 
@@ -18,6 +20,14 @@ class QPrinter;
 // memory, where every step that can fail (making the paper's image above
 // all) happens, and Abort can drop it before anything reaches the print
 // spooler. EndDoc then only hands ready images to the printer.
+//
+// The page always goes to the printer upright on the sheet, with the
+// printer's own margins (the printable area the queue reports for the
+// sheet); a landscape page is turned onto it here, a quarter turn
+// counter-clockwise, as CUPS turns landscape pages by default. Qt keeps a
+// sheet's portrait margins unturned in landscape, and the spooler turns a
+// landscape page whichever way the printer's driver says (a thing Qt does not
+// tell), so neither could place a landscape page on the printable area.
 class TPrinter {
 public:
     TPrinter();
@@ -55,7 +65,8 @@ public:
     // The page being printed, while Printing().
     QPainter& Canvas();
     // The printable area in printer pixels, top-left corner at (0, 0), as
-    // the open document sees it.
+    // the open document sees it: the sheet's printable area, turned with the
+    // page in landscape.
     TRect PageRect() const { return m_pageRect; }
 
     // The current printer, for the setup dialog; null before TakeDefaultPrinter.
@@ -68,6 +79,10 @@ private:
     std::unique_ptr<PrintPage> m_page;
     std::unique_ptr<QPainter> m_canvas;
     TRect m_pageRect;
+    // The layout the printer takes while the page goes out: the sheet upright
+    // with the printer's margins; and whether the page is turned onto it.
+    QPageLayout m_sheet;
+    bool m_turned = false;
 };
 
 // The printer object of the run, made on first use; it lives until the

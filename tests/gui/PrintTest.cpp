@@ -19,9 +19,12 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
+#include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -157,6 +160,28 @@ void setQueue(bool present)
     QCOMPARE(process.exitCode(), 0);
 }
 
+bool queueExists(const QString& queue)
+{
+    QProcess process;
+    process.start(QStringLiteral("lpstat"), {QStringLiteral("-p"), queue});
+    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
+        && process.exitCode() == 0;
+}
+
+// Gives the queue back when a test that took it away ends early, so that
+// the later tests still have their printer.
+class QueueBack {
+public:
+    QueueBack() = default;
+    ~QueueBack()
+    {
+        if (!queueExists(QStringLiteral("zpdf")))
+            setQueue(true);
+    }
+    QueueBack(const QueueBack&) = delete;
+    QueueBack& operator=(const QueueBack&) = delete;
+};
+
 // Every job the scheduler has taken, finished or not.
 int jobsTaken()
 {
@@ -223,6 +248,114 @@ PrintedJob readJob(const QTemporaryDir& scratch)
     return job;
 }
 
+// The PDF at dpi in shades of grey. A sheet at printer resolution is more
+// than Qt reads by default, so the limit is raised for it.
+QImage rasteriseGrey(const QTemporaryDir& scratch, const QString& pdf, int dpi)
+{
+    const QString base = scratch.filePath(QStringLiteral("fine"));
+    run(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-gray"), QStringLiteral("-singlefile"), pdf, base});
+    const int limit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(1024);
+    QImage image = QImage(base + QStringLiteral(".pgm")).convertToFormat(QImage::Format_Grayscale8);
+    QImageReader::setAllocationLimit(limit);
+    return image;
+}
+
+// --- the queue's PPD --------------------------------------------------------
+
+// A queue's description as the scheduler keeps it, in <ServerRoot>/ppd.
+QString ppdOf(const QString& queue)
+{
+    QFile file(cupsDir() + QStringLiteral("/root/ppd/") + queue + QStringLiteral(".ppd"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The numbers of a PPD entry such as *ImageableArea A4/A4: "18 36 577 806"
+// for the option key (A4 here), or of *Keyword: 600dpi without one.
+QList<double> ppdNumbers(const QString& ppd, const QString& keyword, const QString& key = QString())
+{
+    const QString head = QLatin1Char('*') + keyword + (key.isEmpty() ? QString() : QLatin1Char(' ') + key);
+    for (const QString& line : ppd.split(QLatin1Char('\n'))) {
+        if (!line.startsWith(head) || line.size() <= head.size())
+            continue;
+        const QChar next = line.at(head.size());
+        if (next != QLatin1Char('/') && next != QLatin1Char(':'))
+            continue;
+        QString value = line.mid(line.indexOf(QLatin1Char(':')) + 1).trimmed();
+        value.remove(QLatin1Char('"')).remove(QStringLiteral("dpi"));
+        QList<double> numbers;
+        for (const QString& field : value.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            numbers << field.toDouble();
+        return numbers;
+    }
+    return {};
+}
+
+// A page size's printable area on the upright sheet, in points from the
+// sheet's top-left corner, and the sheet's size: from the PPD's imageable
+// area (left, bottom, right, top, from the bottom-left corner) and paper
+// dimension.
+struct SheetArea {
+    QSizeF sheet;
+    QRectF printable;
+};
+
+SheetArea sheetArea(const QString& ppd, const QString& pageSize)
+{
+    const QList<double> paper = ppdNumbers(ppd, QStringLiteral("PaperDimension"), pageSize);
+    const QList<double> area = ppdNumbers(ppd, QStringLiteral("ImageableArea"), pageSize);
+    if (paper.size() != 2 || area.size() != 4)
+        return {};
+    const double height = paper[1];
+    return {QSizeF(paper[0], height), QRectF(QPointF(area[0], height - area[3]), QPointF(area[2], height - area[1]))};
+}
+
+// A second PDF queue made from the first one's description, with margins
+// that differ on every side and with landscape pages turned clockwise by the
+// spooler (*LandscapeOrientation: Minus90), the other way from the first
+// queue: a page placed by margins turned one fixed way, or left to the
+// spooler to turn, misses its printable area on one of the two queues.
+// The queue goes again when the object does.
+class UnevenQueue {
+public:
+    static constexpr const char* kName = "zpdf-uneven";
+
+    explicit UnevenQueue(const QTemporaryDir& scratch)
+    {
+        QString ppd = ppdOf(QStringLiteral("zpdf"));
+        const auto replace = [&](const QString& pattern, const QString& by) {
+            const QRegularExpression expression(pattern, QRegularExpression::MultilineOption);
+            m_complete = m_complete && expression.match(ppd).hasMatch();
+            ppd.replace(expression, by);
+        };
+        m_complete = !ppd.isEmpty();
+        // Left, bottom, right and top margins of 10, 20, 30 and 42 points on
+        // A4 (595 x 842), of 24, 12, 16 and 6 points on Letter (612 x 792).
+        replace(QStringLiteral("^\\*ImageableArea A4/A4: \"[^\"]*\""),
+                QStringLiteral("*ImageableArea A4/A4: \"10 20 565 800\""));
+        replace(QStringLiteral("^\\*ImageableArea Letter/Letter: \"[^\"]*\""),
+                QStringLiteral("*ImageableArea Letter/Letter: \"24 12 596 786\""));
+        replace(QStringLiteral("^\\*LandscapeOrientation: Plus90"), QStringLiteral("*LandscapeOrientation: Minus90"));
+        const QString file = scratch.filePath(QStringLiteral("uneven.ppd"));
+        QFile out(file);
+        m_complete = m_complete && out.open(QIODevice::WriteOnly) && out.write(ppd.toUtf8()) == ppd.toUtf8().size();
+        out.close();
+        run(QStringLiteral("lpadmin"), {QStringLiteral("-p"), QString::fromLatin1(kName), QStringLiteral("-E"),
+                                        QStringLiteral("-v"), QStringLiteral("file://") + jobFile(),
+                                        QStringLiteral("-P"), file});
+    }
+    ~UnevenQueue() { run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), QString::fromLatin1(kName)}); }
+    UnevenQueue(const UnevenQueue&) = delete;
+    UnevenQueue& operator=(const UnevenQueue&) = delete;
+
+    // Whether every change was made to the description.
+    bool complete() const { return m_complete; }
+
+private:
+    bool m_complete = false;
+};
+
 QRect nonWhiteBox(const QImage& image)
 {
     QRect box;
@@ -231,6 +364,30 @@ QRect nonWhiteBox(const QImage& image)
             if (!near(image.pixel(x, y), qRgb(255, 255, 255), 24))
                 box |= QRect(x, y, 1, 1);
     return box;
+}
+
+// The same, row by row, for a grey picture of a sheet at printer resolution.
+QRect nonWhiteBoxGrey(const QImage& image)
+{
+    int left = image.width(), right = -1, top = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar* line = image.constScanLine(y);
+        int first = -1, last = -1;
+        for (int x = 0; x < image.width(); ++x)
+            if (line[x] < 255 - 24) {
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+        if (first < 0)
+            continue;
+        if (top < 0)
+            top = y;
+        bottom = y;
+        left = std::min(left, first);
+        right = std::max(right, last);
+    }
+    return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 // Where the centre of paper pixel (x, y) lies on the page when the picture
@@ -305,6 +462,8 @@ private slots:
     void cancelPrintsNothing();
     void printsPortraitEdgeToEdge();
     void printsLandscapeAndKeepsTheChoice();
+    void printsOnThePrintableAreaOfTheSheet_data();
+    void printsOnThePrintableAreaOfTheSheet();
     void failedDrawingPrintsNothingAndTheNextPrintWorks();
     void vanishedPrinterIsNotValid();
     void openDocumentRefusesSetupAndSecondDocument();
@@ -537,6 +696,7 @@ void PrintTest::pagePlaysBackWithTheStateItWasDrawnWith()
 
 void PrintTest::noDefaultPrinterShowsTheMessageAndOpensNoDialog()
 {
+    const QueueBack queueBack;
     setQueue(false);
     const int taken = jobsTaken();
     m_desktop.messages.clear();
@@ -637,7 +797,11 @@ void PrintTest::printsLandscapeAndKeepsTheChoice()
     QVERIFY(print());
     PrintedJob job;
     waitForJobAndRead(++m_finished, job);
-    checkStretched(job, paper, QSizeF(layout.paintRectPixels(1200).size()) / 1200.0, true);
+    // The sheet's printable area from the queue's description, turned with
+    // the page.
+    const SheetArea area = sheetArea(ppdOf(QStringLiteral("zpdf")), layout.pageSize().key());
+    QVERIFY(!area.printable.isEmpty());
+    checkStretched(job, paper, area.printable.size().transposed() / 72.0, true);
 
     // The next dialog opens on the confirmed settings.
     QPageLayout::Orientation preselected = QPageLayout::Portrait;
@@ -649,6 +813,80 @@ void PrintTest::printsLandscapeAndKeepsTheChoice()
     QVERIFY(print());
     QCOMPARE(preselected, QPageLayout::Landscape);
     m_desktop.onSetup = [](QPrinter&) { return true; };
+}
+
+void PrintTest::printsOnThePrintableAreaOfTheSheet_data()
+{
+    QTest::addColumn<QString>("queue");
+    QTest::addColumn<QString>("pageSize");
+    QTest::addColumn<bool>("landscape");
+    for (const char* queue : {"zpdf", UnevenQueue::kName})
+        for (const char* pageSize : {"A4", "Letter"})
+            for (const bool landscape : {false, true})
+                QTest::newRow(QByteArray(queue) + ' ' + pageSize + (landscape ? " landscape" : " portrait"))
+                    << QString::fromLatin1(queue) << QString::fromLatin1(pageSize) << landscape;
+}
+
+// The picture covers the sheet's printable area as the queue describes it,
+// edge to edge to within one printer pixel, upright in portrait and turned a
+// quarter with the page in landscape.
+void PrintTest::printsOnThePrintableAreaOfTheSheet()
+{
+    QFETCH(QString, queue);
+    QFETCH(QString, pageSize);
+    QFETCH(bool, landscape);
+    std::unique_ptr<UnevenQueue> uneven;
+    if (queue == QLatin1String(UnevenQueue::kName)) {
+        uneven = std::make_unique<UnevenQueue>(m_scratch);
+        QVERIFY(uneven->complete());
+    }
+    const QString ppd = ppdOf(queue);
+    const SheetArea expected = sheetArea(ppd, pageSize);
+    QVERIFY2(!expected.printable.isEmpty(), qPrintable(QStringLiteral("no %1 area for %2").arg(pageSize, queue)));
+    const QList<double> resolution = ppdNumbers(ppd, QStringLiteral("DefaultResolution"));
+    QCOMPARE(resolution.size(), 1);
+    const int dpi = int(resolution.front());
+
+    const Bitmap paper = cornerPaper(32, 16, 24);
+    TPrinter printer;
+    QVERIFY(printer.ExecuteSetup([&](QPrinter& chosen) {
+        chosen.setPrinterName(queue);
+        chosen.setPageSize(QPageSize(pageSize == QLatin1String("A4") ? QPageSize::A4 : QPageSize::Letter));
+        chosen.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+        return true;
+    }));
+    QCOMPARE(printer.printer()->printerName(), queue);
+    printer.BeginDoc();
+    drawBitmapStretched(printer.Canvas(), printer.PageRect(), paper);
+    printer.EndDoc();
+    // The printer keeps the settings it was given.
+    QCOMPARE(printer.printer()->pageLayout().orientation(), landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+
+    PrintedJob job;
+    waitForJobAndRead(++m_finished, job);
+    QSizeF printable = expected.printable.size() / 72.0;
+    if (landscape)
+        printable.transpose();
+    checkStretched(job, paper, printable, landscape);
+
+    // The sheet at the printer's resolution: one pixel is one printer pixel.
+    const QImage sheet = rasteriseGrey(m_scratch, m_scratch.filePath(QStringLiteral("job.pdf")), dpi);
+    const double scale = dpi / 72.0;
+    QVERIFY2(std::abs(sheet.width() - expected.sheet.width() * scale) <= 1
+                 && std::abs(sheet.height() - expected.sheet.height() * scale) <= 1,
+             qPrintable(QStringLiteral("the sheet is %1 x %2 pixels").arg(sheet.width()).arg(sheet.height())));
+    const QRect box = nonWhiteBoxGrey(sheet);
+    const QRectF got(box.left(), box.top(), box.width(), box.height());
+    const QRectF want(expected.printable.topLeft() * scale, expected.printable.size() * scale);
+    const auto points = [&](const QRectF& r) {
+        return QStringLiteral("%1,%2 %3 x %4 pt")
+            .arg(r.left() / scale).arg(r.top() / scale).arg(r.width() / scale).arg(r.height() / scale);
+    };
+    qInfo("%s %s %s: picture at %s, printable area %s", qPrintable(queue), qPrintable(pageSize),
+          landscape ? "landscape" : "portrait", qPrintable(points(got)), qPrintable(points(want)));
+    QVERIFY2(std::abs(got.left() - want.left()) <= 1 && std::abs(got.top() - want.top()) <= 1
+                 && std::abs(got.right() - want.right()) <= 1 && std::abs(got.bottom() - want.bottom()) <= 1,
+             qPrintable(QStringLiteral("the picture covers %1, the printable area is %2").arg(points(got), points(want))));
 }
 
 void PrintTest::failedDrawingPrintsNothingAndTheNextPrintWorks()
@@ -678,6 +916,7 @@ void PrintTest::failedDrawingPrintsNothingAndTheNextPrintWorks()
 
 void PrintTest::vanishedPrinterIsNotValid()
 {
+    const QueueBack queueBack;
     m_desktop.messages.clear();
     // The queue goes away while the dialog is up (and with it the queue's
     // job list, so the page log counts the jobs here).
