@@ -38,6 +38,7 @@ TIniFile settingsFile()
     return TIniFile(place.fileName, place.makeFolderOnWrite ? TIniFile::MissingFolder::Make
                                                             : TIniFile::MissingFolder::Fail);
 }
+
 // Neither the user nor the settings make the window smaller than this,
 // frame included.
 constexpr QSize kMinimumOuterSize(500, 400);

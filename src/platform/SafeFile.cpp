@@ -189,7 +189,9 @@ bool makeFolders(const std::string& folder, mode_t mode)
     if (parent != folder && !makeFolders(parent, mode))
         return false;
     // Another process may make the same folder at the same moment.
-    return mkdir(folder.c_str(), mode) == 0 || (errno == EEXIST && stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+    if (mkdir(folder.c_str(), mode) == 0)
+        return true;
+    return errno == EEXIST && stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 } // namespace safefile
