@@ -6,6 +6,7 @@
 #include "app/Timer.h"
 #include "files/IniFile.h"
 #include "files/PictureFile.h"
+#include "files/SettingsPlace.h"
 #include "paper/PaperWidget.h"
 #include "platform/Messages.h"
 #include "platform/ModulePath.h"
@@ -28,6 +29,16 @@ namespace {
 
 // The settings file keeps the window's outer bounds in one section.
 const char* const kSettingsSection = "SYSTEM";
+
+// The settings file of this run; its folder is made on the first write
+// when it is the user's configuration folder.
+TIniFile settingsFile()
+{
+    const SettingsPlace& place = settingsPlace();
+    return TIniFile(place.fileName, place.makeFolderOnWrite ? TIniFile::MissingFolder::Make
+                                                            : TIniFile::MissingFolder::Fail);
+}
+
 // Neither the user nor the settings make the window smaller than this,
 // frame included.
 constexpr QSize kMinimumOuterSize(500, 400);
@@ -164,7 +175,7 @@ void TfrmMain::FormCreate(QObject*)
 {
     {
         // Each value takes effect before the next key is read.
-        const TIniFile settings(settingsFileName());
+        const TIniFile settings = settingsFile();
         m_frame->setTop(settings.ReadInteger(kSettingsSection, "Top", 0));
         m_frame->setLeft(settings.ReadInteger(kSettingsSection, "Left", 0));
         m_frame->setWidth(settings.ReadInteger(kSettingsSection, "Width", 500));
@@ -184,7 +195,7 @@ void TfrmMain::FormClose(QObject*, TCloseAction&)
 {
     // Each value is taken just before its key is written; a failed write
     // raises, which leaves the window open.
-    TIniFile settings(settingsFileName());
+    TIniFile settings = settingsFile();
     settings.WriteInteger(kSettingsSection, "Top", m_frame->Top());
     settings.WriteInteger(kSettingsSection, "Left", m_frame->Left());
     settings.WriteInteger(kSettingsSection, "Width", m_frame->Width());
@@ -383,7 +394,7 @@ void TfrmMain::btnVersionClick(QObject*)
 // when the record, its translation list or the value is missing.
 void TfrmMain::GetFileVersionString(std::string& VersionText)
 {
-    VersionText = versioninfo::fileVersionString(ParamStr0());
+    VersionText = versioninfo::fileVersionString(runningImagePath());
 }
 
 void TfrmMain::btnExitClick(QObject*)

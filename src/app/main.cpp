@@ -3,12 +3,18 @@
 #include "app/Application.h"
 #include "app/PlatformChoice.h"
 #include "app/QtDesktop.h"
+#include "files/SettingsPlace.h"
 #include "platform/Exception.h"
+#include "platform/ModulePath.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
+    // The executable's path and the settings file's place are fixed now,
+    // before a package upgrade or a rebuild can replace the file.
+    ParamStr0();
+    settingsPlace();
     preferXWayland();
     QApplication qtApplication(argc, argv);
     QtDesktop desktop;

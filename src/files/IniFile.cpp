@@ -4,10 +4,21 @@
 #include "files/ProfileFile.h"
 #include "platform/Exception.h"
 #include "platform/Messages.h"
+#include "platform/ModulePath.h"
+#include "platform/SafeFile.h"
 
 #include <utility>
 
-TIniFile::TIniFile(std::string fileName) : m_fileName(std::move(fileName)) {}
+namespace {
+
+constexpr mode_t PrivateFolderMode = 0700;
+
+} // namespace
+
+TIniFile::TIniFile(std::string fileName, MissingFolder missingFolder)
+    : m_fileName(std::move(fileName)), m_missingFolder(missingFolder)
+{
+}
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& ident,
                                  const std::string& defaultText) const
@@ -18,6 +29,9 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
 void TIniFile::WriteString(const std::string& section, const std::string& ident,
                            const std::string& value)
 {
+    // A folder that cannot be made shows as the file not being writable.
+    if (m_missingFolder == MissingFolder::Make)
+        safefile::makeFolders(folderOf(m_fileName), PrivateFolderMode);
     if (!writeProfileString(m_fileName, section, ident, value))
         throw EIniFileException(msg::withText(msg::IniWriteError, m_fileName));
 }

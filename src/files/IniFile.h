@@ -8,7 +8,13 @@
 // file itself, so there is nothing to flush when it is released.
 class TIniFile {
 public:
-    explicit TIniFile(std::string fileName);
+    // What a write does when the file's folder is missing.
+    enum class MissingFolder {
+        Fail, // the write fails like any other
+        Make  // the folder and those above it are made, private to the user (0700)
+    };
+
+    explicit TIniFile(std::string fileName, MissingFolder missingFolder = MissingFolder::Fail);
 
     const std::string& FileName() const { return m_fileName; }
 
@@ -28,4 +34,5 @@ public:
 
 private:
     std::string m_fileName;
+    MissingFolder m_missingFolder;
 };

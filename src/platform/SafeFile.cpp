@@ -1,5 +1,7 @@
 #include "platform/SafeFile.h"
 
+#include "platform/ModulePath.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -18,22 +20,6 @@ constexpr int MaxLinkHops = 40; // as the kernel's own limit for path lookup
 constexpr int MaxTempTries = 100;
 constexpr mode_t NewFileMode = 0666; // narrowed by the umask, as any new file
 constexpr mode_t AnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
-
-std::string folderOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
-std::string fileNameOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // The file a write to path really lands in: the end of its chain of
 // symbolic links. The rename must replace that file, not the link, or the
@@ -62,6 +48,17 @@ bool writable(const std::string& path, const struct stat& st)
     if (geteuid() == 0)
         return (st.st_mode & AnyWriteBit) != 0;
     return access(path.c_str(), W_OK) == 0;
+}
+
+// A file is made in a folder the process may write and search. For root
+// the write bits decide as above, and a read-only file system still says no.
+bool folderWritable(const std::string& path, const struct stat& st)
+{
+    if (!S_ISDIR(st.st_mode))
+        return false;
+    if (geteuid() == 0)
+        return (st.st_mode & AnyWriteBit) != 0 && access(path.c_str(), W_OK) == 0;
+    return access(path.c_str(), W_OK | X_OK) == 0;
 }
 
 // An open temporary file that is removed again unless it was renamed.
@@ -154,8 +151,7 @@ Failure replace(const std::string& path, const void* data, std::size_t size)
     const std::string folder = folderOf(target);
 
     struct stat folderStat {};
-    if (stat(folder.c_str(), &folderStat) != 0 || !S_ISDIR(folderStat.st_mode)
-        || !writable(folder, folderStat))
+    if (stat(folder.c_str(), &folderStat) != 0 || !folderWritable(folder, folderStat))
         return Failure::Create;
 
     struct stat old {};
@@ -176,6 +172,26 @@ Failure replace(const std::string& path, const void* data, std::size_t size)
     temp.markRenamed();
     syncFolder(folder);
     return Failure::None;
+}
+
+bool canCreateFilesIn(const std::string& folder)
+{
+    struct stat st {};
+    return stat(folder.c_str(), &st) == 0 && folderWritable(folder, st);
+}
+
+bool makeFolders(const std::string& folder, mode_t mode)
+{
+    struct stat st {};
+    if (stat(folder.c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode);
+    const std::string parent = folderOf(folder);
+    if (parent != folder && !makeFolders(parent, mode))
+        return false;
+    // Another process may make the same folder at the same moment.
+    if (mkdir(folder.c_str(), mode) == 0)
+        return true;
+    return errno == EEXIST && stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 } // namespace safefile

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+#include <sys/types.h>
+
 namespace safefile {
 
 // Which step of a whole-file replacement failed.
@@ -20,5 +22,15 @@ enum class Failure {
 // not writable counts as a create failure, also for root. A failure leaves
 // the old file as it was and no temporary file behind.
 Failure replace(const std::string& path, const void* data, std::size_t size);
+
+// True when this process can make and replace files in folder, by the same
+// rule replace() applies: the folder exists and may be written and searched.
+// Root passes every permission check, so for root a folder without any
+// write bit counts as not writable.
+bool canCreateFilesIn(const std::string& folder);
+
+// Makes folder and each missing folder above it, every new one with mode
+// (narrowed by the umask). True when folder is a folder at the end.
+bool makeFolders(const std::string& folder, mode_t mode);
 
 } // namespace safefile

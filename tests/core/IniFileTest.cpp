@@ -90,3 +90,40 @@ TEST(IniFile, MissingFolderRaises)
 
     EXPECT_THROW(ini.WriteInteger("SYSTEM", "Top", 2), EIniFileException);
 }
+
+// The user's configuration folder is made by the first write, private to
+// the user; reading a file that is not there yet makes nothing.
+TEST(IniFile, MissingFolderIsMadeOnWriteWhenAsked)
+{
+    ScratchFolder dir;
+    mkdir(dir.file("home").c_str(), 0755);
+    const std::string path = dir.file("home/.config/Zunpako/Zunpako.INI");
+    TIniFile ini(path, TIniFile::MissingFolder::Make);
+
+    EXPECT_EQ(ini.ReadInteger("SYSTEM", "Width", 500), 500);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"home"});
+
+    writeGeometry(ini, 114, -5, 800, 600);
+
+    EXPECT_EQ(readWholeFile(path), "[SYSTEM]\nTop=114\nLeft=-5\nWidth=800\nHeight=600\n");
+    EXPECT_EQ(permissionsOf(dir.file("home/.config")), 0700u);
+    EXPECT_EQ(permissionsOf(dir.file("home/.config/Zunpako")), 0700u);
+    EXPECT_EQ(permissionsOf(dir.file("home")), 0755u);
+}
+
+TEST(IniFile, FolderThatCannotBeMadeRaisesWithTheFilesPath)
+{
+    ScratchFolder dir;
+    // A file where the folder should be stops root as well as anyone.
+    writeWholeFile(dir.file(".config"), "not a folder");
+    const std::string path = dir.file(".config/Zunpako/Zunpako.INI");
+    TIniFile ini(path, TIniFile::MissingFolder::Make);
+
+    try {
+        ini.WriteInteger("SYSTEM", "Top", 2);
+        FAIL() << "a write went through a file in the folder's place";
+    } catch (const EIniFileException& e) {
+        EXPECT_EQ(e.message(), path + " に書き込めません");
+    }
+    EXPECT_EQ(dir.names(), std::vector<std::string>{".config"});
+}

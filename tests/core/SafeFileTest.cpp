@@ -159,3 +159,66 @@ TEST(SafeFile, WriteFailureKeepsOldFileAndLeavesNoTemporary)
     EXPECT_EQ(readWholeFile(path), "old content");
     EXPECT_EQ(dir.names(), std::vector<std::string>{"full.ini"});
 }
+
+// The settings file goes beside the executable only where replace() can
+// make it, so the folder test must give replace()'s own answer.
+TEST(SafeFile, FolderTestAgreesWithTheWriter)
+{
+    struct Case {
+        const char* name;
+        void (*prepare)(const ScratchFolder&);
+        const char* folder;
+        bool writable;
+    };
+    const Case cases[] = {
+        {"plain folder", [](const ScratchFolder& d) { mkdir(d.file("f").c_str(), 0755); }, "f", true},
+        {"read-only folder",
+         [](const ScratchFolder& d) {
+             mkdir(d.file("f").c_str(), 0755);
+             chmod(d.file("f").c_str(), 0555);
+         },
+         "f", false},
+        {"folder without any permission",
+         [](const ScratchFolder& d) {
+             mkdir(d.file("f").c_str(), 0755);
+             chmod(d.file("f").c_str(), 0);
+         },
+         "f", false},
+        {"missing folder", [](const ScratchFolder&) {}, "f", false},
+        {"a file, not a folder", [](const ScratchFolder& d) { writeWholeFile(d.file("f"), "x"); }, "f", false},
+        {"link to a folder",
+         [](const ScratchFolder& d) {
+             mkdir(d.file("real").c_str(), 0755);
+             symlink("real", d.file("f").c_str());
+         },
+         "f", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder dir;
+        c.prepare(dir);
+        const std::string folder = dir.file(c.folder);
+
+        EXPECT_EQ(safefile::canCreateFilesIn(folder), c.writable);
+        EXPECT_EQ(replaceText(folder + "/probe.ini", "x") == Failure::None, c.writable);
+    }
+}
+
+TEST(SafeFile, MakeFoldersMakesEveryMissingLevelWithTheGivenMode)
+{
+    ScratchFolder dir;
+    mkdir(dir.file("have").c_str(), 0755);
+
+    ASSERT_TRUE(safefile::makeFolders(dir.file("have/.config/Zunpako"), 0700));
+
+    EXPECT_EQ(permissionsOf(dir.file("have")), 0755u); // an existing folder is left as it is
+    EXPECT_EQ(permissionsOf(dir.file("have/.config")), 0700 & ~currentUmask());
+    EXPECT_EQ(permissionsOf(dir.file("have/.config/Zunpako")), 0700 & ~currentUmask());
+    EXPECT_TRUE(safefile::makeFolders(dir.file("have/.config/Zunpako"), 0700)); // already there
+    EXPECT_TRUE(safefile::makeFolders(dir.file("more/"), 0700));
+
+    writeWholeFile(dir.file("file"), "x");
+    EXPECT_FALSE(safefile::makeFolders(dir.file("file"), 0700));
+    EXPECT_FALSE(safefile::makeFolders(dir.file("file/sub"), 0700));
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"file", "have", "have/.config", "have/.config/Zunpako", "more"}));
+}

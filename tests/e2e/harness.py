@@ -3,8 +3,8 @@
 Every test script starts one Session: a private Xvfb on a display number that
 Xvfb picks itself (so tests can run side by side), with openbox managing its
 windows. The test starts the program in a fresh folder of its own (the program
-keeps Zunpako.INI beside its executable), then drives it with xdotool and looks
-at the screen through screenshots. Everything is stopped and removed when the
+keeps Zunpako.INI beside its executable when it may write there), then drives
+it with xdotool and looks at the screen through screenshots. Everything is stopped and removed when the
 session ends, also when the test fails.
 
 Tools used: Xvfb, openbox, xdotool, xprop, xwininfo and xev (x11-utils),
@@ -35,9 +35,27 @@ with the reason, the program's output and a screenshot saved as
 
 Session (context manager)
     display, env               DISPLAY and an environment for X clients
-    start_app(exe, ini=None, env=None, ini_bytes=None, preexec_fn=None) -> App
-                                              preexec_fn runs in the child before the
-                                              program (limits, signal dispositions)
+    start_app(exe, ini=None, env=None, ini_bytes=None, preexec_fn=None,
+              user=None, copy=True) -> App
+        ini (text) or ini_bytes: written as the settings file beside the
+            executable first.
+        env: variables added to the program's environment; a value of None
+            removes the variable (env={"XDG_CONFIG_HOME": None}).
+        preexec_fn: runs in the child before the program (limits, signal
+            dispositions).
+        copy: True runs a private copy of exe in the app's folder; False runs
+            exe where it lies (an unpacked package). The folders on the way to
+            it must then be searchable by the user the program runs as.
+        user: an account name ("nobody"): the program runs as that user, with
+            the account's uid and primary group and no other groups, from an
+            app folder owned by root with mode 0755 (so the user can run the
+            copy there but not write beside it; the session folder is made
+            searchable for that). HOME is a fresh folder owned by the user
+            (App.home) unless env gives HOME (pass an earlier App.home to
+            start again with the same home); USER and LOGNAME name the user;
+            XDG_CONFIG_HOME, XDG_DATA_HOME and XDG_CACHE_HOME are removed
+            unless env gives them. The private X server takes clients of any
+            local user, so no xhost or Xauthority is needed.
     wait_for_window(name, timeout) -> Window   name is matched whole (a regex)
     windows(name) -> [Window]                 visible windows with that name now
     wait_no_window(name, timeout)
@@ -51,6 +69,7 @@ Session (context manager)
 
 App
     dir, executable, ini_path, process
+    home                                      the user's HOME when started with user=, else None
     main_window(timeout) -> Window            the visible window named Zunpako
     windows() -> [Window]                     all its visible windows now
     running(), wait_exit(timeout) -> exit code, kill()
@@ -81,6 +100,7 @@ TestFailure (the failure a test reports).
 
 import collections
 import os
+import pwd
 import re
 import select
 import shutil
@@ -313,12 +333,16 @@ class Window:
 class App:
     """One run of the program from a private copy of its executable."""
 
-    def __init__(self, session, executable, ini=None, env=None, ini_bytes=None, preexec_fn=None):
+    def __init__(self, session, executable, ini=None, env=None, ini_bytes=None, preexec_fn=None,
+                 user=None, copy=True):
         self.session = session
         self.dir = tempfile.mkdtemp(prefix="app-", dir=session.dir)
-        name = os.path.basename(executable)
-        self.executable = os.path.join(self.dir, name)
-        shutil.copy2(executable, self.executable)
+        self.home = None
+        if copy:
+            self.executable = os.path.join(self.dir, os.path.basename(executable))
+            shutil.copy2(executable, self.executable)
+        else:
+            self.executable = os.path.abspath(executable)
         self.ini_path = os.path.splitext(self.executable)[0] + ".INI"
         if ini is not None:
             ini_bytes = ini.encode("utf-8")
@@ -335,14 +359,46 @@ class App:
             "DBUS_SESSION_BUS_ADDRESS": "unix:path=" + os.path.join(runtime, "no-bus"),
             "NO_AT_BRIDGE": "1",
         })
-        app_env.update(env or {})
+        account = None
+        if user is not None:
+            account = pwd.getpwnam(user)
+            env = dict(env or {})
+            self._prepare_user(account, runtime, app_env, env)
+        for name, value in (env or {}).items():
+            if value is None:
+                app_env.pop(name, None)
+            else:
+                app_env[name] = value
         self._stdout_path = os.path.join(self.dir, "stdout.txt")
         self._stderr_path = os.path.join(self.dir, "stderr.txt")
+        identity = {}
+        if account is not None:
+            identity = {"user": account.pw_uid, "group": account.pw_gid, "extra_groups": []}
         with open(self._stdout_path, "wb") as out, open(self._stderr_path, "wb") as err:
             self.process = subprocess.Popen([self.executable], cwd=self.dir, env=app_env,
                                             stdin=subprocess.DEVNULL, stdout=out, stderr=err,
-                                            preexec_fn=preexec_fn)
+                                            preexec_fn=preexec_fn, **identity)
         self.exit_code = None
+
+    def _prepare_user(self, account, runtime, app_env, env):
+        """Sets up a run as another user: see Session.start_app."""
+        # The user may enter the session's and the app's folders and run the
+        # copy, but not write beside it.
+        os.chmod(self.session.dir, 0o711)
+        os.chmod(self.dir, 0o755)
+        os.chown(runtime, account.pw_uid, account.pw_gid)
+        if "HOME" in env:
+            self.home = env["HOME"]
+        else:
+            self.home = os.path.join(self.dir, "home")
+            os.mkdir(self.home, 0o700)
+            os.chown(self.home, account.pw_uid, account.pw_gid)
+            env["HOME"] = self.home
+        env.setdefault("USER", account.pw_name)
+        env.setdefault("LOGNAME", account.pw_name)
+        for name in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"):
+            if name not in env:
+                app_env.pop(name, None)
 
     def running(self):
         return self.process.poll() is None
@@ -563,11 +619,16 @@ class Session:
     def xdotool(self, *args, timeout=20.0):
         return self.run("xdotool", *[str(a) for a in args], timeout=timeout).stdout
 
-    def start_app(self, executable, ini=None, env=None, ini_bytes=None, preexec_fn=None):
-        """Starts a private copy of the executable; ini (text) or ini_bytes is
-        written as its settings file first. preexec_fn, if given, runs in the
-        child just before the program starts, e.g. to set resource limits."""
-        app = App(self, executable, ini=ini, env=env, ini_bytes=ini_bytes, preexec_fn=preexec_fn)
+    def start_app(self, executable, ini=None, env=None, ini_bytes=None, preexec_fn=None,
+                  user=None, copy=True):
+        """Starts a private copy of the executable (or the executable itself
+        with copy=False); ini (text) or ini_bytes is written as its settings
+        file first. env adds variables to its environment, None removing
+        one. preexec_fn, if given, runs in the child just before the program
+        starts, e.g. to set resource limits. user runs it as that account
+        with a home of its own; the module docstring has the details."""
+        app = App(self, executable, ini=ini, env=env, ini_bytes=ini_bytes, preexec_fn=preexec_fn,
+                  user=user, copy=copy)
         self.apps.append(app)
         return app
 

@@ -6,7 +6,7 @@
 #include "app/Timer.h"
 #include "paper/PaperWidget.h"
 #include "platform/Exception.h"
-#include "platform/ModulePath.h"
+#include "files/SettingsPlace.h"
 
 #include <QApplication>
 #include <QLayout>

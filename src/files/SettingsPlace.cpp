@@ -1,0 +1,90 @@
+#include "files/SettingsPlace.h"
+
+#include "platform/ModulePath.h"
+#include "platform/SafeFile.h"
+
+#include <cstdlib>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* SettingsExtension = ".INI";
+constexpr const char* DefaultConfigFolder = ".config";
+
+bool isAbsolute(const std::optional<std::string>& path)
+{
+    return path && !path->empty() && path->front() == '/';
+}
+
+// folder + "/" + name, without doubling the "/" of a folder that ends in one.
+std::string joined(std::string folder, const std::string& name)
+{
+    while (!folder.empty() && folder.back() == '/')
+        folder.pop_back();
+    return folder + "/" + name;
+}
+
+std::optional<std::string> environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (!value)
+        return std::nullopt;
+    return std::string(value);
+}
+
+std::string accountHome()
+{
+    const passwd* account = getpwuid(geteuid());
+    return account && account->pw_dir ? account->pw_dir : "";
+}
+
+// The user's configuration folder, or nothing when no home folder is known.
+std::optional<std::string> configFolder(const SettingsContext& context)
+{
+    if (isAbsolute(context.xdgConfigHome))
+        return *context.xdgConfigHome;
+    if (isAbsolute(context.home))
+        return joined(*context.home, DefaultConfigFolder);
+    if (isAbsolute(std::optional<std::string>(context.accountHome)))
+        return joined(context.accountHome, DefaultConfigFolder);
+    return std::nullopt;
+}
+
+} // namespace
+
+SettingsPlace chooseSettingsPlace(const SettingsContext& context)
+{
+    const std::string besideExecutable = ChangeFileExt(context.executable, SettingsExtension);
+    if (context.executableFolderWritable)
+        return {besideExecutable, false};
+    const std::optional<std::string> config = configFolder(context);
+    if (!config)
+        return {besideExecutable, false};
+    const std::string folder = joined(*config, SettingsFolderName);
+    return {joined(folder, fileNameOf(besideExecutable)), true};
+}
+
+SettingsContext currentSettingsContext()
+{
+    SettingsContext context;
+    context.executable = ParamStr0();
+    context.executableFolderWritable = safefile::canCreateFilesIn(folderOf(context.executable));
+    context.xdgConfigHome = environment("XDG_CONFIG_HOME");
+    context.home = environment("HOME");
+    if (!isAbsolute(context.home))
+        context.accountHome = accountHome();
+    return context;
+}
+
+const SettingsPlace& settingsPlace()
+{
+    static const SettingsPlace place = chooseSettingsPlace(currentSettingsContext());
+    return place;
+}
+
+std::string settingsFileName()
+{
+    return settingsPlace().fileName;
+}

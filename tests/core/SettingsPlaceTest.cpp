@@ -1,0 +1,139 @@
+#include "files/SettingsPlace.h"
+
+#include "platform/ModulePath.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace {
+
+// Sets an environment variable for one scope and puts the old value back.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedVariable()
+    {
+        if (m_old)
+            setenv(m_name, m_old->c_str(), 1);
+        else
+            unsetenv(m_name);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+} // namespace
+
+TEST(SettingsPlace, WritableProgramFolderKeepsTheFileBesideTheExecutable)
+{
+    struct Case {
+        const char* executable;
+        const char* fileName;
+    };
+    const Case cases[] = {
+        {"/opt/zunpako/Zunpako", "/opt/zunpako/Zunpako.INI"},
+        {"/home/u/bin/pad.old.exe", "/home/u/bin/pad.old.INI"},
+        {"/home/u/書道/筆", "/home/u/書道/筆.INI"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.executable);
+        // Whatever the environment says, a writable folder wins.
+        const SettingsPlace place =
+            chooseSettingsPlace({c.executable, true, "/home/u/cfg", "/home/u", "/home/account"});
+        EXPECT_EQ(place.fileName, c.fileName);
+        EXPECT_FALSE(place.makeFolderOnWrite);
+    }
+}
+
+TEST(SettingsPlace, UnwritableProgramFolderUsesTheUsersConfigurationFolder)
+{
+    using Text = std::optional<std::string>;
+    const Text unset;
+    struct Case {
+        const char* name;
+        const char* executable;
+        Text xdgConfigHome;
+        Text home;
+        const char* accountHome;
+        const char* fileName;
+        bool inConfig;
+    };
+    const Case cases[] = {
+        {"XDG_CONFIG_HOME set", "/usr/bin/Zunpako", Text("/home/u/cfg"), Text("/home/u"), "",
+         "/home/u/cfg/Zunpako/Zunpako.INI", true},
+        {"XDG_CONFIG_HOME with a trailing slash", "/usr/bin/Zunpako", Text("/home/u/cfg/"), Text("/home/u"), "",
+         "/home/u/cfg/Zunpako/Zunpako.INI", true},
+        {"XDG_CONFIG_HOME without HOME", "/usr/bin/Zunpako", Text("/srv/cfg"), unset, "",
+         "/srv/cfg/Zunpako/Zunpako.INI", true},
+        {"XDG_CONFIG_HOME unset", "/usr/bin/Zunpako", unset, Text("/home/u"), "/home/account",
+         "/home/u/.config/Zunpako/Zunpako.INI", true},
+        {"XDG_CONFIG_HOME empty", "/usr/bin/Zunpako", Text(""), Text("/home/u"), "",
+         "/home/u/.config/Zunpako/Zunpako.INI", true},
+        {"XDG_CONFIG_HOME relative", "/usr/bin/Zunpako", Text("cfg"), Text("/home/u"), "",
+         "/home/u/.config/Zunpako/Zunpako.INI", true},
+        {"XDG_CONFIG_HOME relative with a dot", "/usr/bin/Zunpako", Text("./cfg"), Text("/home/u/"), "",
+         "/home/u/.config/Zunpako/Zunpako.INI", true},
+        {"HOME is the root", "/usr/bin/Zunpako", unset, Text("/"), "",
+         "/.config/Zunpako/Zunpako.INI", true},
+        {"HOME unset: the account's home", "/usr/bin/Zunpako", unset, unset, "/var/lib/u",
+         "/var/lib/u/.config/Zunpako/Zunpako.INI", true},
+        {"HOME empty: the account's home", "/usr/bin/Zunpako", Text(""), Text(""), "/var/lib/u",
+         "/var/lib/u/.config/Zunpako/Zunpako.INI", true},
+        {"HOME relative: the account's home", "/usr/bin/Zunpako", unset, Text("home/u"), "/var/lib/u",
+         "/var/lib/u/.config/Zunpako/Zunpako.INI", true},
+        {"the file is named after the executable", "/usr/bin/pad.old.exe", Text("/home/u/cfg"), unset, "",
+         "/home/u/cfg/Zunpako/pad.old.INI", true},
+        {"no home folder at all: beside the executable", "/usr/bin/Zunpako", unset, unset, "",
+         "/usr/bin/Zunpako.INI", false},
+        {"a relative account home is no home", "/usr/bin/Zunpako", Text("cfg"), Text("u"), "u",
+         "/usr/bin/Zunpako.INI", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SettingsPlace place = chooseSettingsPlace({c.executable, false, c.xdgConfigHome, c.home, c.accountHome});
+        EXPECT_EQ(place.fileName, c.fileName);
+        EXPECT_EQ(place.makeFolderOnWrite, c.inConfig);
+    }
+}
+
+TEST(SettingsPlace, ContextComesFromThisProcess)
+{
+    {
+        const ScopedVariable xdg("XDG_CONFIG_HOME", "/tmp/zunpako-config");
+        const ScopedVariable home("HOME", "/tmp/zunpako-home");
+        const SettingsContext context = currentSettingsContext();
+        EXPECT_EQ(context.executable, ParamStr0());
+        // The tests run from the build folder, which the builder can write.
+        EXPECT_TRUE(context.executableFolderWritable);
+        EXPECT_EQ(context.xdgConfigHome, std::optional<std::string>("/tmp/zunpako-config"));
+        EXPECT_EQ(context.home, std::optional<std::string>("/tmp/zunpako-home"));
+        EXPECT_EQ(context.accountHome, "");
+    }
+    {
+        const ScopedVariable xdg("XDG_CONFIG_HOME", nullptr);
+        const ScopedVariable home("HOME", nullptr);
+        const SettingsContext context = currentSettingsContext();
+        EXPECT_EQ(context.xdgConfigHome, std::nullopt);
+        EXPECT_EQ(context.home, std::nullopt);
+        ASSERT_FALSE(context.accountHome.empty());
+        EXPECT_EQ(context.accountHome.front(), '/');
+    }
+    // This run's choice: the build folder is writable, so beside the executable.
+    EXPECT_EQ(settingsFileName(), ParamStr0() + ".INI");
+    EXPECT_FALSE(settingsPlace().makeFolderOnWrite);
+}
