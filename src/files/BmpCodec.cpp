@@ -291,7 +291,7 @@ Bitmap readUncompressed(const std::uint8_t* data, std::size_t available, const I
 // an absolute run that reaches past the end of its row is cut there, as
 // other readers do, and decoding goes on; an end of line after the last row
 // ends the picture, whatever follows. Deltas that leave the picture, and
-// pixels above its last row, make the file invalid.
+// pixels beyond its top row, make the file invalid.
 //
 // A few bytes of run-length data may declare a picture of a gigabyte, so the
 // data is walked once without drawing before the picture is made: a file

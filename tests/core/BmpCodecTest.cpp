@@ -68,7 +68,8 @@ const Variant Variants[] = {
     // is dropped: ink on lime would otherwise set red's top bit.
     {"Rgb16V5AlphaOnRed", {124, 16, 3, false, {0xF800, 0x07E0, 0x001F, 0x8000}, 0}, clLime, clLime, false},
     {"Rgb16V5AlphaOutsidePixel", {124, 16, 3, false, {0x7C00, 0x03E0, 0x001F, 0xFF0000}, 0}, clLime, clLime, false},
-    {"Rgb32V5AlphaOnGreenAndBlue", {124, 32, 3, false, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF}, 0}, NearRed, NearRed, false},
+    {"Rgb32V5AlphaOnGreenAndBlue", {124, 32, 3, false, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF}, 0}, NearRed, NearRed,
+     false},
 };
 
 bool isRunLength(const Layout& l) { return l.compression == 1 || l.compression == 2; }

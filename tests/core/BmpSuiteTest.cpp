@@ -111,8 +111,9 @@ void expectLooksLike(const Bitmap& picture, const std::string& referenceName, st
     int wrong = 0;
     for (std::int32_t y = 0; y < picture.height(); ++y)
         for (std::int32_t x = 0; x < picture.width(); ++x) {
-            const std::size_t inFile = std::size_t(picture.height() - 1 - y) * std::size_t(picture.width()) + std::size_t(x);
-            const std::uint8_t* ref = &reference[(std::size_t(y) * std::size_t(picture.width()) + std::size_t(x)) * 3];
+            const std::size_t width = std::size_t(picture.width());
+            const std::size_t inFile = std::size_t(picture.height() - 1 - y) * width + std::size_t(x);
+            const std::uint8_t* ref = &reference[(std::size_t(y) * width + std::size_t(x)) * 3];
             const TColor expected = inFile < present ? rgb(ref[0], ref[1], ref[2]) : colourZero;
             if (picture.pixel(x, y) != expected && wrong++ == 0)
                 ADD_FAILURE() << "first difference at " << x << "," << y << ": " << std::hex << picture.pixel(x, y)
