@@ -18,20 +18,13 @@ enum class Compression : std::uint32_t { Rgb = 0, Rle8 = 1, Rle4 = 2, BitFields 
 constexpr std::uint16_t Signature = 0x4D42; // "BM"
 constexpr std::uint32_t FileHeaderSize = 14;
 constexpr std::uint32_t CoreHeaderSize = 12;  // OS/2 1.x
-constexpr std::uint32_t InfoHeaderSize = 40;
-constexpr std::uint32_t V2HeaderSize = 52;    // adds the colour masks
-constexpr std::uint32_t V3HeaderSize = 56;    // adds the alpha mask
+constexpr std::uint32_t InfoHeaderSize = 40;  // and every longer header: V4 108, V5 124, ...
 constexpr std::uint32_t Os2V2HeaderSize = 64; // OS/2 2.x: the info header's fields, then its own
-constexpr std::uint32_t V4HeaderSize = 108;
-constexpr std::uint32_t V5HeaderSize = 124;
 constexpr std::uint32_t MaskBytes = 12;
 constexpr std::uint32_t QuadBytes = 4;
 constexpr std::uint32_t TripleBytes = 3;
 constexpr int MaxPaletteBits = 8;
 constexpr std::int64_t MaxCoreExtent = 0xFFFF;
-// 25 400 dpi, finer than any screen, scanner or printer; beyond it the
-// field holds garbage, not a resolution.
-constexpr std::int32_t MaxPelsPerMeter = 1'000'000;
 
 // Run-length escape codes, the byte after a zero count.
 constexpr std::uint8_t RleEndOfLine = 0;
@@ -48,7 +41,6 @@ constexpr std::uint8_t RleDelta = 2;
 }
 
 struct FileHeader {
-    std::uint32_t fileSize = 0;
     std::uint32_t pixelOffset = 0;
 };
 
@@ -73,37 +65,18 @@ struct InfoHeader {
     bool isRunLength() const { return is(Compression::Rle8) || is(Compression::Rle4); }
 };
 
-bool isKnownHeaderSize(std::uint32_t size)
-{
-    switch (size) {
-    case CoreHeaderSize:
-    case InfoHeaderSize:
-    case V2HeaderSize:
-    case V3HeaderSize:
-    case Os2V2HeaderSize:
-    case V4HeaderSize:
-    case V5HeaderSize:
-        return true;
-    default:
-        return false;
-    }
-}
-
+// The file size field is not read: writers leave it 0 or get it wrong, and
+// a file that ends early still has its pixels up to the cut.
 FileHeader readFileHeader(ByteReader& in)
 {
     if (!in.has(FileHeaderSize))
         cutShort();
     const std::uint16_t signature = in.u16();
     FileHeader h;
-    h.fileSize = in.u32();
-    in.skip(4); // two reserved words
+    in.skip(4 + 4); // the file size and two reserved words
     h.pixelOffset = in.u32();
     if (signature != Signature)
         invalid();
-    // A file shorter than its own header says was cut off on the way; a
-    // field that is too small is common and harmless, so only this side counts.
-    if (h.fileSize > in.size())
-        cutShort();
     return h;
 }
 
@@ -112,7 +85,9 @@ InfoHeader readInfoHeader(ByteReader& in)
     const std::size_t start = in.position();
     InfoHeader h;
     h.size = in.u32();
-    if (!isKnownHeaderSize(h.size))
+    // 12 is the OS/2 core header; anything from 40 up is the info header,
+    // however many fields a writer added after it.
+    if (h.size != CoreHeaderSize && h.size < InfoHeaderSize)
         invalid();
     if (!in.has(h.size - 4))
         cutShort();
@@ -133,13 +108,14 @@ InfoHeader readInfoHeader(ByteReader& in)
     h.yPelsPerMeter = in.i32();
     h.colorsUsed = in.u32();
     h.colorsImportant = in.u32();
-    if (h.size >= V2HeaderSize && h.size != Os2V2HeaderSize) {
-        h.masks.Red = in.u32();
-        h.masks.Green = in.u32();
-        h.masks.Blue = in.u32();
+    // The masks of the longer headers, as many as the header holds; the
+    // OS/2 2.x header has fields of its own there.
+    if (h.size != Os2V2HeaderSize) {
+        std::uint32_t* const masks[] = {&h.masks.Red, &h.masks.Green, &h.masks.Blue, &h.masks.Alpha};
+        for (std::uint32_t* mask : masks)
+            if (in.position() + 4 <= start + h.size)
+                *mask = in.u32();
     }
-    if (h.size >= V3HeaderSize && h.size != Os2V2HeaderSize)
-        h.masks.Alpha = in.u32();
     in.seek(start + h.size);
     return h;
 }
@@ -165,11 +141,6 @@ bool compressionFitsDepth(const InfoHeader& h)
     return false;
 }
 
-bool isSaneResolution(std::int32_t pelsPerMeter)
-{
-    return pelsPerMeter >= 0 && pelsPerMeter <= MaxPelsPerMeter;
-}
-
 void checkInfoHeader(const InfoHeader& h)
 {
     if (h.planes != 1 || !isSupportedDepth(h.bitCount) || !compressionFitsDepth(h))
@@ -180,8 +151,6 @@ void checkInfoHeader(const InfoHeader& h)
         invalid();
     // Run-length data always runs bottom-up.
     if (h.isRunLength() && h.topDown())
-        invalid();
-    if (!isSaneResolution(h.xPelsPerMeter) || !isSaneResolution(h.yPelsPerMeter))
         invalid();
     if (h.width > Bitmap::MaxPixels / h.rows())
         tooLarge();
@@ -195,21 +164,22 @@ bool isContiguous(std::uint32_t mask)
 }
 
 // Each colour needs a mask of its own: one run of bits inside the pixel,
-// sharing none with another channel.
-void checkMasks(const ColorMasks& m, int bitCount)
+// sharing none with another colour. An alpha mask that shares bits with a
+// colour or reaches outside the pixel is no alpha at all and is dropped, so
+// ink never writes it; one inside the pixel must be a single run too.
+void checkMasks(ColorMasks& m, int bitCount)
 {
     const std::uint32_t pixelBits = bitCount == 32 ? 0xFFFFFFFFu : (1u << bitCount) - 1;
-    const std::uint32_t channels[] = {m.Red, m.Green, m.Blue, m.Alpha};
     std::uint32_t used = 0;
-    for (std::size_t i = 0; i < std::size(channels); ++i) {
-        const std::uint32_t mask = channels[i];
-        const bool optional = i == 3;
-        if (mask == 0 && optional)
-            continue;
+    for (const std::uint32_t mask : {m.Red, m.Green, m.Blue}) {
         if (mask == 0 || !isContiguous(mask) || (mask & ~pixelBits) != 0 || (mask & used) != 0)
             invalid();
         used |= mask;
     }
+    if ((m.Alpha & (used | ~pixelBits)) != 0)
+        m.Alpha = 0;
+    if (m.Alpha != 0 && !isContiguous(m.Alpha))
+        invalid();
 }
 
 ColorMasks readMasks(ByteReader& in, InfoHeader& h)
@@ -227,17 +197,23 @@ ColorMasks readMasks(ByteReader& in, InfoHeader& h)
     return h.masks;
 }
 
-std::vector<RgbQuad> readColorTable(ByteReader& in, const InfoHeader& h)
+// As many entries as the colours-used field says, even more than the depth
+// can index (those are kept but never used). Without that field (the core
+// header, or a field of 0) the table has an entry for every index, unless
+// the pixel data offset shows the pixels begin earlier: then the table is
+// short and ends there.
+std::vector<RgbQuad> readColorTable(ByteReader& in, const InfoHeader& h, const FileHeader& f)
 {
     const bool paletted = h.bitCount <= MaxPaletteBits;
-    const std::uint64_t fullTable = paletted ? (std::uint64_t(1) << h.bitCount) : 0;
-    std::uint64_t entries = fullTable;
-    if (!h.isCore() && h.colorsUsed != 0) {
-        if (paletted && h.colorsUsed > fullTable)
-            invalid(); // more colours than the depth can index
-        entries = h.colorsUsed;
-    }
     const std::uint32_t entrySize = h.isCore() ? TripleBytes : QuadBytes;
+    std::uint64_t entries = paletted ? (std::uint64_t(1) << h.bitCount) : 0;
+    if (!h.isCore() && h.colorsUsed != 0) {
+        entries = h.colorsUsed;
+    } else if (paletted) {
+        const std::size_t start = in.position();
+        if (f.pixelOffset > start && f.pixelOffset <= in.size() && f.pixelOffset < start + entries * entrySize)
+            entries = (f.pixelOffset - start) / entrySize;
+    }
     if (entries > in.remaining() / entrySize)
         cutShort();
     std::vector<RgbQuad> table(static_cast<std::size_t>(entries));
@@ -284,16 +260,15 @@ void checkIndices(const Bitmap& picture)
                 invalid(); // an index beyond the colour table
 }
 
-// Rows stored as they are; a file whose pixel data ends early leaves the
-// rest of the picture zero (black or colour 0).
+// Rows stored as they are. The pixel data is as long as the image size field
+// says, or a whole picture when it says 0, but never longer than what the
+// file holds; the rows it does not reach stay zero (black or colour 0).
 Bitmap readUncompressed(const std::uint8_t* data, std::size_t available, const InfoHeader& h,
                         std::vector<RgbQuad> table, const ColorMasks& masks)
 {
     const std::int64_t rowBytes = Bitmap::rowSize(h.width, h.bitCount);
     const std::int64_t rows = h.rows();
     const std::uint64_t needed = std::uint64_t(rowBytes) * std::uint64_t(rows);
-    if (h.imageSize > needed && h.imageSize > available)
-        invalid(); // the image size field claims more than the picture needs and the file holds
     const std::uint64_t declared = h.imageSize != 0 ? h.imageSize : needed;
     const std::uint64_t length = std::min<std::uint64_t>(declared, available);
 
@@ -312,8 +287,11 @@ Bitmap readUncompressed(const std::uint8_t* data, std::size_t available, const I
 }
 
 // Decodes RLE8 or RLE4 data into a 32-bit picture. Pixels the data skips
-// (deltas, early ends of line, data that stops early) stay black. Runs and
-// deltas that leave the row or the picture make the file invalid.
+// (deltas, early ends of line, data that stops early) stay black. A run or
+// an absolute run that reaches past the end of its row is cut there, as
+// other readers do, and decoding goes on; an end of line after the last row
+// ends the picture, whatever follows. Deltas that leave the picture, and
+// pixels beyond its top row, make the file invalid.
 //
 // A few bytes of run-length data may declare a picture of a gigabyte, so the
 // data is walked once without drawing before the picture is made: a file
@@ -353,7 +331,8 @@ private:
                 break;
             if (code == RleEndOfLine) {
                 m_x = 0;
-                ++m_y;
+                if (++m_y >= m_height)
+                    break;
             } else if (code == RleDelta) {
                 if (!in.has(2))
                     break;
@@ -390,10 +369,15 @@ private:
 
     static std::uint8_t nibble(std::uint8_t byte, int k) { return k % 2 == 0 ? byte >> 4 : byte & 0x0F; }
 
-    // Checks the pixel on the first walk, draws it on the second.
+    // Checks the pixel on the first walk, draws it on the second. Pixels
+    // past the end of the row are dropped.
     void put(std::uint8_t index)
     {
-        if (m_x >= m_width || m_y >= m_height || index >= m_table.size())
+        if (m_y >= m_height)
+            invalid();
+        if (m_x >= m_width)
+            return;
+        if (index >= m_table.size())
             invalid();
         if (m_picture != nullptr)
             m_picture->setPixelValue(std::int32_t(m_x), std::int32_t(m_height - 1 - m_y), m_values[index]);
@@ -558,7 +542,7 @@ Bitmap decode(const std::uint8_t* data, std::size_t size)
     InfoHeader header = readInfoHeader(in);
     checkInfoHeader(header);
     const ColorMasks masks = readMasks(in, header);
-    std::vector<RgbQuad> table = readColorTable(in, header);
+    std::vector<RgbQuad> table = readColorTable(in, header, file);
 
     const std::size_t start = pixelDataStart(file, in);
     const std::size_t available = size - start;

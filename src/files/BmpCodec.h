@@ -12,10 +12,11 @@
 // OS/2 core header, the info header and its longer versions, rows in either
 // order. A file of 0 bytes is the empty picture.
 //
-// Throws EReadError when the file ends inside its headers, masks or colour
-// table, or is shorter than its file header says; EInvalidGraphic for a
-// damaged or unsupported file; EOSError when the picture is too large to
-// hold. Nothing outside [data, data + size) is ever read.
+// Pixel data that ends early gives the pixels present, the rest zero. Throws
+// EReadError when the file ends inside its headers, masks or colour table;
+// EInvalidGraphic for a damaged or unsupported file; EOSError when the
+// picture is too large to hold. Nothing outside [data, data + size) is ever
+// read.
 Bitmap decodeBmp(const std::uint8_t* data, std::size_t size);
 
 // Writes a picture as a BMP file in the form it was loaded from: the same

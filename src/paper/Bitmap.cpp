@@ -140,10 +140,12 @@ std::uint32_t Bitmap::pixelValueAt(std::int32_t x, std::int32_t y) const
 std::uint32_t Bitmap::pixelValue(TColor color) const
 {
     if (m_bitsPerPixel <= 8) {
-        // Ink on a paletted paper takes the nearest colour-table entry.
+        // Ink on a paletted paper takes the nearest colour-table entry; a
+        // table longer than the depth can index has entries no pixel can hold.
+        const std::size_t indexable = std::min(m_colorTable.size(), std::size_t(1) << m_bitsPerPixel);
         std::uint32_t best = 0;
         int bestDistance = std::numeric_limits<int>::max();
-        for (std::size_t i = 0; i < m_colorTable.size(); ++i) {
+        for (std::size_t i = 0; i < indexable; ++i) {
             const int d = distance(m_colorTable[i], color);
             if (d < bestDistance) {
                 bestDistance = d;

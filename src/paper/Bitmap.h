@@ -36,7 +36,7 @@ struct ColorMasks {
 // What a picture loaded from a BMP file remembers of that file, so that a
 // save writes it back in the same form.
 struct BmpFileInfo {
-    std::uint32_t headerSize = 40;     // 12 for the OS/2 core header, 40, 108 or 124
+    std::uint32_t headerSize = 40;     // 12 for the OS/2 core header, else 40 or more
     std::uint32_t compression = 0;     // as stored: 0 none, 1 RLE8, 2 RLE4, 3 bit fields
     bool bottomUp = true;              // rows stored bottom-up (positive height)
     std::int32_t xPelsPerMeter = 0;
@@ -96,7 +96,8 @@ public:
     // fewer, the raw masked value at 16 and 32 bits, 0xRRGGBB at 24.
     std::uint32_t pixelValueAt(std::int32_t x, std::int32_t y) const;
     // The stored value that comes nearest to a colour: the nearest colour-table
-    // entry on a paletted picture, the nearest masked value otherwise.
+    // entry the depth can index on a paletted picture, the nearest masked
+    // value otherwise.
     std::uint32_t pixelValue(TColor color) const;
     void setPixelValue(std::int32_t x, std::int32_t y, std::uint32_t value);
     // Sets pixels x0 .. x1 - 1 of row y to one stored value; no clipping.

@@ -6,6 +6,7 @@
 #include "paper/Bitmap.h"
 #include "paper/Types.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,26 +24,33 @@ constexpr std::int32_t Resolution = 2835;
 constexpr std::uint32_t Important = 3;
 
 struct Layout {
-    std::uint32_t headerSize = 40; // 12, 40, 108 or 124
+    std::uint32_t headerSize = 40; // 12, or 40 and up: masks fill what a longer header holds
     int bits = 32;
     std::uint32_t compression = 0; // 0 none, 1 RLE8, 2 RLE4, 3 bit fields
     bool topDown = false;
     ColorMasks masks;              // written for compression 3
-    int paletteSize = 0;           // colour-table entries written
+    int paletteSize = 0;           // colour-table entries written, colours Colours[i % 8]
+    // The colour table is shorter than the depth allows and the colours-used
+    // field 0 (a core header writes only paletteSize entries): only the
+    // pixel data offset shows where the table ends.
+    bool tableEndsAtPixels = false;
 };
 
 inline bool isPaletted(const Layout& l) { return l.bits <= 8; }
 
-// The colour index of each pixel: every row starts two colours on.
+// The colour index of each pixel: every row starts two colours on; only
+// indices the depth can hold.
 inline int patternIndex(const Layout& l, std::int32_t x, std::int32_t y)
 {
-    const int n = isPaletted(l) ? l.paletteSize : 8;
+    const int n = isPaletted(l) ? std::min(l.paletteSize, 1 << l.bits) : 8;
     return (x + 2 * y) % n;
 }
 
+inline TColor tableColour(int index) { return Colours[index % 8]; }
+
 inline TColor patternColour(const Layout& l, std::int32_t x, std::int32_t y)
 {
-    return Colours[patternIndex(l, x, y)];
+    return tableColour(patternIndex(l, x, y));
 }
 
 inline void put16(Bytes& b, std::uint32_t v)
@@ -145,13 +153,13 @@ inline Bytes pixelData(const Layout& l)
     return data;
 }
 
-// The whole file. A 12-byte header gets a full table of 3-byte entries,
-// the others paletteSize entries of 4 bytes.
+// The whole file. A 12-byte header gets a full table of 3-byte entries
+// (unless tableEndsAtPixels), the others paletteSize entries of 4 bytes.
 inline Bytes buildBmp(const Layout& l, const Bytes* pixelsOverride = nullptr)
 {
     const bool core = l.headerSize == 12;
     const Bytes pixels = pixelsOverride ? *pixelsOverride : pixelData(l);
-    const int entries = core && isPaletted(l) ? (1 << l.bits) : l.paletteSize;
+    const int entries = core && isPaletted(l) && !l.tableEndsAtPixels ? (1 << l.bits) : l.paletteSize;
     const bool masksAfterHeader = l.headerSize == 40 && l.compression == 3;
     const std::uint32_t offset = 14 + l.headerSize + (masksAfterHeader ? 12 : 0) + entries * (core ? 3 : 4);
 
@@ -174,7 +182,7 @@ inline Bytes buildBmp(const Layout& l, const Bytes* pixelsOverride = nullptr)
         put32(b, std::uint32_t(pixels.size()));
         put32(b, Resolution);
         put32(b, Resolution);
-        put32(b, std::uint32_t(l.paletteSize));
+        put32(b, l.tableEndsAtPixels ? 0 : std::uint32_t(l.paletteSize));
         put32(b, isPaletted(l) ? Important : 0);
         if (l.headerSize > 40) {
             put32(b, l.masks.Red);
@@ -190,7 +198,7 @@ inline Bytes buildBmp(const Layout& l, const Bytes* pixelsOverride = nullptr)
         put32(b, l.masks.Blue);
     }
     for (int i = 0; i < entries; ++i) {
-        const TColor c = i < l.paletteSize ? Colours[i] : clBlack;
+        const TColor c = i < l.paletteSize ? tableColour(i) : clBlack;
         b.insert(b.end(), {blueOf(c), greenOf(c), redOf(c)});
         if (!core)
             b.push_back(0);

@@ -48,6 +48,28 @@ const Variant Variants[] = {
     {"Rgb32RgbxBitFields", {40, 32, 3, false, {0xFF000000, 0x00FF0000, 0x0000FF00, 0}}, NearRed, NearRed, true},
     {"Rgb32V5Masks101010TopDown", {124, 32, 3, true, {0x3FF00000, 0x000FFC00, 0x000003FF, 0}}, clRed, clRed, false},
     {"Rgb32V4", {108, 32, 0, false, {}, 0}, NearRed, NearRed, false},
+    // Header sizes no Windows version defines: an info header with more
+    // fields, masks read as far as it holds them; written back with 40 bytes.
+    {"Pal8Header44", {44, 8, 0, false, {}, 8}, NearRed, clRed, false},
+    {"Rgb24Header66TopDown", {66, 24, 0, true, {}, 0}, NearRed, NearRed, false},
+    {"Rgb16Header100Masks565", {100, 16, 3, false, Masks565, 0}, clRed, clRed, false},
+    // More colours than the depth can index: the table is read whole, ink
+    // takes only entries a pixel can hold (lime here, white and black
+    // there), and the file is written back with the entries the depth indexes.
+    {"Pal1TableAboveDepth", {40, 1, 0, false, {}, 4}, clLime, clBlack, false},
+    {"Pal8TableAboveDepth", {40, 8, 0, false, {}, 300}, NearRed, clRed, false},
+    // A short table without a colours-used field ends where the pixels begin.
+    {"Pal8CoreShortTable", {12, 8, 0, false, {}, 8, true}, NearRed, clRed, false},
+    {"Pal4CoreShortTable", {12, 4, 0, false, {}, 3, true}, NearRed, clRed, false},
+    {"Pal4ColoursUsedZeroShortTable", {40, 4, 0, false, {}, 8, true}, NearRed, clRed, false},
+    {"Pal8V5ColoursUsedZeroShortTableTopDown", {124, 8, 0, true, {}, 8, true}, NearRed, clRed, false},
+    {"Rle8ColoursUsedZeroShortTable", {40, 8, 1, false, {}, 8, true}, NearRed, NearRed, true},
+    // An alpha mask that is no alpha (on a colour's bits, outside the pixel)
+    // is dropped: ink on lime would otherwise set red's top bit.
+    {"Rgb16V5AlphaOnRed", {124, 16, 3, false, {0xF800, 0x07E0, 0x001F, 0x8000}, 0}, clLime, clLime, false},
+    {"Rgb16V5AlphaOutsidePixel", {124, 16, 3, false, {0x7C00, 0x03E0, 0x001F, 0xFF0000}, 0}, clLime, clLime, false},
+    {"Rgb32V5AlphaOnGreenAndBlue", {124, 32, 3, false, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF}, 0}, NearRed, NearRed,
+     false},
 };
 
 bool isRunLength(const Layout& l) { return l.compression == 1 || l.compression == 2; }
@@ -99,7 +121,8 @@ void expectWrittenForm(const Bytes& file, const Layout& l)
     EXPECT_EQ(std::int32_t(get32(file, 22)), l.topDown ? -Height : Height) << "height and row order";
     EXPECT_EQ(get32(file, 38), std::uint32_t(Resolution));
     EXPECT_EQ(get32(file, 42), std::uint32_t(Resolution));
-    EXPECT_EQ(get32(file, 46), runLength ? 0u : std::uint32_t(l.paletteSize)) << "colours used";
+    const std::uint32_t indexable = isPaletted(l) ? std::min(l.paletteSize, 1 << l.bits) : l.paletteSize;
+    EXPECT_EQ(get32(file, 46), runLength ? 0u : indexable) << "colours used";
     EXPECT_EQ(get32(file, 50), 0u) << "important colours after drawing";
     const std::uint32_t masks = l.compression == 3 ? 12 : 0;
     EXPECT_EQ(get32(file, 10), 54 + masks + 4 * get32(file, 46)) << "pixel data offset";

@@ -1,6 +1,8 @@
 // The public BMP conformance suite: good files load and look like their
-// reference PNGs, bad files are refused with one of the reader's messages,
-// questionable files load or are refused but never crash.
+// reference PNGs; each bad file loads where the reading rules give it a
+// result, or is refused with the reader's message for what is wrong with it;
+// questionable files load or are refused but never crash, and those the rules
+// decide look like the good file they vary.
 
 #include "files/BmpCodec.h"
 #include "platform/Exception.h"
@@ -9,11 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -96,23 +100,113 @@ TEST(BmpSuite, GoodFilesMatchTheirReferences)
     std::printf("bmpsuite good: %d of %zu match their references\n", matched, names.size());
 }
 
-TEST(BmpSuite, BadFilesAreRefused)
+// The picture against a reference PNG: the first `present` pixels in file
+// order (bottom row first) look like the reference, the rest are colour 0 of
+// the file's table, the zero bytes a new picture starts with.
+void expectLooksLike(const Bitmap& picture, const std::string& referenceName, std::size_t present, TColor colourZero)
 {
-    const auto names = filesIn("bad");
-    ASSERT_FALSE(names.empty());
-    int refused = 0;
-    for (const std::string& name : names) {
-        SCOPED_TRACE(name);
-        const Bytes file = readFile(SuiteDir / "bad" / (name + ".bmp"));
+    const Bytes reference = rgbOf(SuiteDir / "reference" / (referenceName + ".png"));
+    ASSERT_EQ(reference.size(), std::size_t(picture.width()) * std::size_t(picture.height()) * 3)
+        << "reference " << referenceName << " (is ImageMagick installed?)";
+    int wrong = 0;
+    for (std::int32_t y = 0; y < picture.height(); ++y)
+        for (std::int32_t x = 0; x < picture.width(); ++x) {
+            const std::size_t width = std::size_t(picture.width());
+            const std::size_t inFile = std::size_t(picture.height() - 1 - y) * width + std::size_t(x);
+            const std::uint8_t* ref = &reference[(std::size_t(y) * width + std::size_t(x)) * 3];
+            const TColor expected = inFile < present ? rgb(ref[0], ref[1], ref[2]) : colourZero;
+            if (picture.pixel(x, y) != expected && wrong++ == 0)
+                ADD_FAILURE() << "first difference at " << x << "," << y << ": " << std::hex << picture.pixel(x, y)
+                              << " vs " << expected;
+        }
+    EXPECT_EQ(wrong, 0) << "pixels that differ from " << referenceName;
+}
+
+enum class Outcome { Loads, InvalidGraphic, ReadError, SystemError };
+
+struct BadFile {
+    const char* name;
+    Outcome outcome;
+    const char* why;
+    const char* looksLike = nullptr; // a loaded file: the reference it matches
+    std::size_t present = ~std::size_t(0); // pixels the file holds, in file order
+};
+
+const BadFile BadFiles[] = {
+    {"badbitcount", Outcome::InvalidGraphic, "30000 bits per pixel"},
+    {"badbitssize", Outcome::Loads, "image size field beyond the file, cut to the bytes left", "pal1"},
+    {"baddens1", Outcome::Loads, "resolution fields not checked", "pal1"},
+    {"baddens2", Outcome::Loads, "resolution fields not checked", "pal1"},
+    {"badfilesize", Outcome::Loads, "file size field not checked", "pal1"},
+    {"badheadersize", Outcome::Loads, "a 66-byte info header", "pal1"},
+    {"badpalettesize", Outcome::ReadError, "a colour table of 305,402,420 entries runs past the file"},
+    {"badplanes", Outcome::InvalidGraphic, "planes 30000"},
+    {"badrle", Outcome::InvalidGraphic, "run-length deltas leave the picture"},
+    {"badrle4", Outcome::InvalidGraphic, "run-length deltas leave the picture"},
+    {"badrle4bis", Outcome::InvalidGraphic, "a run-length delta leaves the row"},
+    {"badrle4ter", Outcome::InvalidGraphic, "a run-length delta leaves the row"},
+    {"badrlebis", Outcome::InvalidGraphic, "a run-length delta leaves the row"},
+    {"badrleter", Outcome::InvalidGraphic, "a run-length delta leaves the row"},
+    {"badwidth", Outcome::InvalidGraphic, "negative width"},
+    {"pal8badindex", Outcome::InvalidGraphic, "pixel indices beyond the colour table"},
+    {"reallybig", Outcome::SystemError, "3,000,000 x 2,000,000 pixels"},
+    {"rgb16-880", Outcome::InvalidGraphic, "no blue mask"},
+    {"rletopdown", Outcome::InvalidGraphic, "run-length data stored top-down"},
+    // 211 bytes of pixel data: 13 rows of 16 bytes and 24 pixels of the next.
+    {"shortfile", Outcome::Loads, "pixel data ends early", "pal1", 13 * 127 + 24},
+};
+
+TEST(BmpSuite, EveryBadFileHasItsOutcome)
+{
+    std::vector<std::string> listed;
+    for (const BadFile& f : BadFiles)
+        listed.push_back(f.name);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(filesIn("bad"), listed) << "each bad file in the table, and only those";
+}
+
+TEST(BmpSuite, BadFilesLoadWhereTheRulesSayAndAreRefusedOtherwise)
+{
+    int loaded = 0;
+    for (const BadFile& f : BadFiles) {
+        SCOPED_TRACE(std::string(f.name) + ": " + f.why);
+        const Bytes file = readFile(SuiteDir / "bad" / (std::string(f.name) + ".bmp"));
+        ASSERT_FALSE(file.empty());
+        if (f.outcome == Outcome::Loads) {
+            Bitmap picture;
+            ASSERT_NO_THROW(picture = decodeBmp(file.data(), file.size()));
+            EXPECT_EQ(picture.width(), 127);
+            EXPECT_EQ(picture.height(), 64);
+            const auto& table = picture.colorTable();
+            const TColor colourZero = table.empty() ? clBlack : rgb(table[0].Red, table[0].Green, table[0].Blue);
+            expectLooksLike(picture, f.looksLike, f.present, colourZero);
+            // Written back, the file reads as the same picture.
+            const Bytes written = encodeBmp(picture);
+            const Bitmap back = decodeBmp(written.data(), written.size());
+            ASSERT_EQ(back.width(), picture.width());
+            ASSERT_EQ(back.height(), picture.height());
+            for (std::int32_t y = 0; y < picture.height(); ++y)
+                for (std::int32_t x = 0; x < picture.width(); ++x)
+                    ASSERT_EQ(back.pixel(x, y), picture.pixel(x, y)) << x << "," << y;
+            ++loaded;
+            continue;
+        }
         try {
             decodeBmp(file.data(), file.size());
             ADD_FAILURE() << "loaded";
-        } catch (const Exception& e) {
-            EXPECT_TRUE(isReaderMessage(e.what())) << e.what();
-            ++refused;
+        } catch (const EInvalidGraphic& e) {
+            EXPECT_EQ(f.outcome, Outcome::InvalidGraphic) << e.what();
+            EXPECT_STREQ(e.what(), msg::InvalidGraphic);
+        } catch (const EReadError& e) {
+            EXPECT_EQ(f.outcome, Outcome::ReadError) << e.what();
+            EXPECT_STREQ(e.what(), msg::ReadError);
+        } catch (const EOSError& e) {
+            EXPECT_EQ(f.outcome, Outcome::SystemError) << e.what();
+            EXPECT_EQ(e.code(), ENOMEM);
+            EXPECT_EQ(e.message(), msg::osError(ENOMEM, std::generic_category().message(ENOMEM)));
         }
     }
-    std::printf("bmpsuite bad: %d of %zu refused\n", refused, names.size());
+    std::printf("bmpsuite bad: %d of %zu load\n", loaded, std::size(BadFiles));
 }
 
 TEST(BmpSuite, QuestionableFilesLoadOrAreRefusedCleanly)
@@ -144,6 +238,34 @@ TEST(BmpSuite, QuestionableFilesLoadOrAreRefusedCleanly)
         }
     }
     std::printf("bmpsuite questionable: %d loaded, %d refused\n", loaded, refused);
+}
+
+// Questionable files that vary a good one in a way the reading rules decide:
+// they look exactly like it.
+TEST(BmpSuite, QuestionableFilesTheRulesDecideLookLikeTheirGoodTwin)
+{
+    const struct {
+        const char* name;
+        const char* twin;
+    } files[] = {
+        {"pal8os2sp", "pal8os2"},    // OS/2 core header, a table of 252 entries ending where the pixels begin
+        {"pal8os2-hs", "pal8os2"},   // OS/2 core header, odd file size field
+        {"pal8os2-sz", "pal8os2"},
+        {"pal8oversizepal", "pal8"}, // 300 colours at 8 bits
+        {"rgb24largepal", "rgb24"},  // 300 colours at 24 bits
+        {"pal8offs", "pal8"},        // a gap before the pixel data
+        {"pal8os2v2", "pal8"},       // 64-byte header
+        {"pal8os2v2-sz", "pal8"},
+        {"pal8os2v2-40sz", "pal8"},
+        {"rgb32h52", "rgb32"},       // 52-byte header with its masks
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        const Bytes file = readFile(SuiteDir / "questionable" / (std::string(f.name) + ".bmp"));
+        Bitmap picture;
+        ASSERT_NO_THROW(picture = decodeBmp(file.data(), file.size()));
+        expectLooksLike(picture, f.twin, ~std::size_t(0), clBlack);
+    }
 }
 
 } // namespace

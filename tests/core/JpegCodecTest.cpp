@@ -429,6 +429,41 @@ TEST(JpegCodecTest, FourComponentFilesAreConvertedToRgb)
     }
 }
 
+// The samples of a CMYK file are ink amounts; only Adobe's APP14 marker
+// says they are stored inverted (255 for no ink). The same samples thus
+// read as one colour without the marker and as another with it.
+TEST(JpegCodecTest, OnlyTheAdobeMarkerMakesCmykSamplesInverted)
+{
+    struct Case {
+        std::uint8_t c, m, y, k;
+        bool adobeMarker;
+        TColor expected;
+    };
+    const Case cases[] = {
+        {0, 255, 255, 0, false, clRed},   // magenta and yellow ink, no black
+        {0, 255, 255, 0, true, clBlack},  // inverted: full cyan and black ink
+        {255, 0, 0, 255, false, clBlack}, // full cyan and black ink
+        {255, 0, 0, 255, true, clRed},    // inverted: magenta and yellow ink
+        {0, 0, 0, 0, false, clWhite},     // no ink at all
+        {255, 255, 255, 255, true, clWhite},
+        {0, 0, 0, 128, false, rgb(127, 127, 127)},
+    };
+    for (const Case& c : cases) {
+        Samples cmyk{16, 16, 4, JCS_CMYK, {}};
+        for (int i = 0; i < 16 * 16; ++i)
+            cmyk.data.insert(cmyk.data.end(), {c.c, c.m, c.y, c.k});
+        const Bytes file = writeWithLibjpeg(cmyk, [&](jpeg_compress_struct& info) {
+            jpeg_set_colorspace(&info, JCS_CMYK);
+            info.write_Adobe_marker = c.adobeMarker;
+            jpeg_set_quality(&info, 95, TRUE);
+        });
+        const Bitmap loaded = decodeJpeg(file.data(), file.size());
+        expectNear(loaded.pixel(8, 8), c.expected, 3,
+                   "samples " + std::to_string(c.c) + "," + std::to_string(c.m) + "," + std::to_string(c.y) + "," +
+                       std::to_string(c.k) + (c.adobeMarker ? " with" : " without") + " the Adobe marker");
+    }
+}
+
 TEST(JpegCodecTest, TruncatedFileDecodesToFullSize)
 {
     Bytes file = blocksJpeg();
