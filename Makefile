@@ -1,6 +1,7 @@
 # The two commands a newcomer types: `make run` and `make test`.
 #   make run        build and start the program
-#   make test       every test (ctest, then the sanitizer build and a short fuzzing spell)
+#   make test       every test (ctest, the package checks among them; then the sanitizer
+#                   build and a short fuzzing spell)
 #   make package    the Debian package build/zunpako_<version>_<arch>.deb
 #   make bench      the benchmarks' table
 #   make fuzz       each fuzz target for FUZZ_SECONDS

@@ -34,6 +34,12 @@ execute_process(COMMAND ${ZUNPAKO_DPKG} --print-architecture
     OUTPUT_VARIABLE ZUNPAKO_DEB_ARCH OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 set(ZUNPAKO_DEB_NAME ${ZUNPAKO_PACKAGE_NAME}_${PROJECT_VERSION}_${ZUNPAKO_DEB_ARCH}.deb)
 
+# The package is made from a build without tests (scripts/package), never from a
+# developer's build, which would write a package of the same name.
+if(BUILD_TESTING)
+    return()
+endif()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${ZUNPAKO_PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
