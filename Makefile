@@ -1,4 +1,10 @@
 # The two commands a newcomer types: `make run` and `make test`.
+#   make run        build and start the program
+#   make test       every test (ctest, the package checks among them; then the sanitizer
+#                   build and a short fuzzing spell)
+#   make package    the Debian package build/zunpako_<version>_<arch>.deb
+#   make bench      the benchmarks' table
+#   make fuzz       each fuzz target for FUZZ_SECONDS
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
@@ -12,7 +18,7 @@ SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: all setup configure build run test clean sanitize-test fuzz-build fuzz-smoke fuzz bench
+.PHONY: all setup configure build run test clean sanitize-test fuzz-build fuzz-smoke fuzz bench package
 
 all: build
 
@@ -57,6 +63,11 @@ bench: setup
 	@cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(BENCH_DIR) -j $(JOBS) --target Zunpako FilesBench PaperBench TickRate MinimalWindow
 	@python3 bench/run.py --build $(BENCH_DIR)
+
+# The Debian package, from a build of its own without tests and benchmarks
+# ($(BUILD_DIR)/package); install it with sudo apt install ./$(BUILD_DIR)/zunpako_*.deb.
+package: setup
+	@scripts/package $(BUILD_DIR)
 
 clean:
 	@rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR) $(BENCH_DIR)
