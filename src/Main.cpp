@@ -387,7 +387,7 @@ void TfrmMain::btnVersionClick(QObject*)
     std::string versionText;
     GetFileVersionString(versionText);
     frmVersion->lbVersion->setText(QString::fromStdString(versionText));
-    Application->desktop().ShowModal(*frmVersion);
+    Application->desktop().ShowModal(*frmVersion, this);
 }
 
 // The FileVersion text of the running executable's version record; empty

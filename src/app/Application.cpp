@@ -109,5 +109,10 @@ void TApplication::ShowException(const Exception& error)
 
 int TApplication::MessageBox(const std::string& text, const std::string& caption, unsigned flags)
 {
-    return m_desktop.MessageBox(text, caption, flags);
+    return m_desktop.MessageBox(text, caption, flags, dialogOwner());
+}
+
+QWidget* TApplication::dialogOwner() const
+{
+    return m_mainForm && m_mainForm->isVisible() ? m_mainForm : nullptr;
 }

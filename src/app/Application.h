@@ -56,7 +56,13 @@ public:
     void HandleException(std::exception_ptr error);
     void ShowException(const Exception& error);
 
+    // A message box through the desktop; while the main window is shown the
+    // box is a dialog of it, before that a window of its own.
     int MessageBox(const std::string& text, const std::string& caption, unsigned flags);
+
+    // The window the program's boxes and dialogs belong to: the main window
+    // while it is shown, otherwise none.
+    QWidget* dialogOwner() const;
 
 private:
     Desktop& m_desktop;

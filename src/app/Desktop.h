@@ -6,6 +6,7 @@
 
 class QDialog;
 class QPrinter;
+class QWidget;
 
 // Message box flags and answers, as the classic desktop numbers them.
 enum MessageBoxFlags : unsigned {
@@ -37,15 +38,22 @@ public:
     virtual ~Desktop() = default;
 
     // Shows a modal message box; returns the button pressed, or 0 when the
-    // box cannot be shown.
-    virtual int MessageBox(const std::string& text, const std::string& caption, unsigned flags) = 0;
+    // box cannot be shown. A box with an owner is, for the window manager, a
+    // dialog of that window: it stays above it, and goes away and comes
+    // back with it. Without an owner (no window is shown yet) it stands
+    // alone.
+    virtual int MessageBox(const std::string& text, const std::string& caption, unsigned flags,
+                           QWidget* owner) = 0;
 
     // Shows a file dialog; on confirmation updates FileName and FilterIndex
-    // and returns true. A cancel changes nothing.
+    // and returns true. A name confirmed without an extension gets the one
+    // of the chosen file-type entry (see confirmedFileName). A cancel
+    // changes nothing.
     virtual bool Execute(FileDialog& dialog) = 0;
 
-    // Shows a dialog modally and returns its result.
-    virtual int ShowModal(QDialog& dialog) = 0;
+    // Shows a dialog modally, as a dialog of owner as a message box is, and
+    // returns its result.
+    virtual int ShowModal(QDialog& dialog, QWidget* owner) = 0;
 
     // The print setup dialog on the given printer: the printer, its
     // properties, paper size and orientation, no page range. True when the

@@ -1,5 +1,6 @@
 #include "app/QtDesktop.h"
 
+#include "app/FileDialogName.h"
 #include "app/MessageBox.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QFileDialog>
 #include <QPrintDialog>
 #include <QStringList>
+#include <QWindow>
 
 namespace {
 
@@ -26,11 +28,21 @@ QStringList nameFilters(const std::string& filter)
     return filters;
 }
 
+// For the window manager the dialog belongs to the owner's window: it is
+// transient for it, so it stays above it and is minimised and restored
+// with it. Without an owner it is a window of its own.
+void belongTo(QWidget& dialog, QWidget* owner)
+{
+    dialog.winId(); // the native window carries the relation
+    dialog.windowHandle()->setTransientParent(owner ? owner->window()->windowHandle() : nullptr);
+}
+
 } // namespace
 
-int QtDesktop::MessageBox(const std::string& text, const std::string& caption, unsigned flags)
+// The owner is the box's parent, so the box also opens centred over it.
+int QtDesktop::MessageBox(const std::string& text, const std::string& caption, unsigned flags, QWidget* owner)
 {
-    ::MessageBox box(QString::fromStdString(text), QString::fromStdString(caption), flags);
+    ::MessageBox box(QString::fromStdString(text), QString::fromStdString(caption), flags, owner);
     return box.execute();
 }
 
@@ -42,7 +54,8 @@ bool QtDesktop::Execute(FileDialog& dialog)
     box.setOption(QFileDialog::DontConfirmOverwrite);
     box.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     box.setFileMode(QFileDialog::AnyFile);
-    box.setDefaultSuffix(QString::fromStdString(dialog.DefaultExt));
+    // No default suffix: Qt would add it whatever the chosen entry;
+    // confirmedFileName completes the name below.
     const QStringList filters = nameFilters(dialog.Filter);
     box.setNameFilters(filters);
     if (dialog.FilterIndex >= 1 && dialog.FilterIndex <= filters.size())
@@ -51,13 +64,15 @@ bool QtDesktop::Execute(FileDialog& dialog)
         box.selectFile(QString::fromStdString(dialog.FileName));
     if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty())
         return false;
-    dialog.FileName = box.selectedFiles().constFirst().toStdString();
     dialog.FilterIndex = int(filters.indexOf(box.selectedNameFilter())) + 1;
+    dialog.FileName = confirmedFileName(box.selectedFiles().constFirst().toStdString(),
+                                        filterPattern(dialog.Filter, dialog.FilterIndex), dialog.DefaultExt);
     return true;
 }
 
-int QtDesktop::ShowModal(QDialog& dialog)
+int QtDesktop::ShowModal(QDialog& dialog, QWidget* owner)
 {
+    belongTo(dialog, owner);
     return dialog.exec();
 }
 

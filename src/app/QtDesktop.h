@@ -6,9 +6,9 @@
 // the real mouse.
 class QtDesktop : public Desktop {
 public:
-    int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override;
+    int MessageBox(const std::string& text, const std::string& caption, unsigned flags, QWidget* owner) override;
     bool Execute(FileDialog& dialog) override;
-    int ShowModal(QDialog& dialog) override;
+    int ShowModal(QDialog& dialog, QWidget* owner) override;
     bool executePrinterSetup(QPrinter& printer) override;
     QPoint CursorPos() override;
     bool LeftButtonHeld() override;

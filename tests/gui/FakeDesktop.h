@@ -17,6 +17,7 @@ public:
         std::string text;
         std::string caption;
         unsigned flags;
+        QWidget* owner;
     };
 
     std::vector<Box> boxes;
@@ -29,6 +30,7 @@ public:
 
     std::function<int(QDialog&)> modalAnswer;
     int modalCount = 0;
+    QWidget* modalOwner = nullptr; // the owner of the last modal dialog
 
     std::function<bool(QPrinter&)> printerAnswer; // by default cancels
     int printerSetups = 0;
@@ -37,9 +39,9 @@ public:
     bool leftButton = false;
     std::function<void()> beforeCursor; // e.g. throw to fail the cursor query
 
-    int MessageBox(const std::string& text, const std::string& caption, unsigned flags) override
+    int MessageBox(const std::string& text, const std::string& caption, unsigned flags, QWidget* owner) override
     {
-        boxes.push_back(Box{text, caption, flags});
+        boxes.push_back(Box{text, caption, flags, owner});
         if (answer)
             return answer(boxes.back());
         return (flags & 0x0F) == MB_YESNO ? IDYES : IDOK;
@@ -51,9 +53,10 @@ public:
         return fileAnswer ? fileAnswer(dialog) : false;
     }
 
-    int ShowModal(QDialog& dialog) override
+    int ShowModal(QDialog& dialog, QWidget* owner) override
     {
         ++modalCount;
+        modalOwner = owner;
         return modalAnswer ? modalAnswer(dialog) : 1;
     }
 

@@ -39,13 +39,13 @@ namespace {
 // function the test sets.
 class PrintDesktop : public Desktop {
 public:
-    int MessageBox(const std::string& text, const std::string&, unsigned) override
+    int MessageBox(const std::string& text, const std::string&, unsigned, QWidget*) override
     {
         messages.push_back(QString::fromStdString(text));
         return IDOK;
     }
     bool Execute(FileDialog&) override { return false; }
-    int ShowModal(QDialog&) override { return 0; }
+    int ShowModal(QDialog&, QWidget*) override { return 0; }
     QPoint CursorPos() override { return QPoint(-10000, -10000); }
     bool LeftButtonHeld() override { return false; }
     bool executePrinterSetup(QPrinter& printer) override
