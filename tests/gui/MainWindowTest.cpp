@@ -1,6 +1,7 @@
 #include "FakeDesktop.h"
 
 #include "Main.h"
+#include "Version.h"
 #include "app/Application.h"
 #include "app/ColorSwatch.h"
 #include "app/Timer.h"
@@ -207,6 +208,44 @@ private slots:
         QVERIFY(form->Timer1->Enabled());
         application->Dispatch([&] { form->Timer1Timer(nullptr); });
         QCOMPARE(desktop.boxes.size(), size_t(2)); // once the box is gone, the next error shows
+    }
+
+    // The boxes are dialogs of the main window while it is shown; before
+    // it is (an error in its creation handler, or anywhere in start-up)
+    // they stand alone.
+    void boxesBelongToTheMainWindowWhileItIsShown()
+    {
+        TfrmMain* mainForm = nullptr;
+        desktop.beforeCursor = [] { throw EOSError(5, "cursor unavailable"); };
+        application->CreateForm(mainForm); // its first tick fails inside the creation handler
+        desktop.beforeCursor = nullptr;
+        QVERIFY(mainForm);
+        QCOMPARE(desktop.boxes.size(), size_t(1));
+        QCOMPARE(desktop.boxes[0].owner, static_cast<QWidget*>(nullptr));
+
+        application->ShowException(Exception("before the window is shown"));
+        QCOMPARE(desktop.boxes.size(), size_t(2));
+        QCOMPARE(desktop.boxes[1].owner, static_cast<QWidget*>(nullptr));
+
+        mainForm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(mainForm));
+        desktop.answer = [](const FakeDesktop::Box& box) {
+            return box.flags == MB_YESNO ? int(IDNO) : int(IDOK);
+        };
+        mainForm->close();
+        application->ShowException(Exception("while the window is shown"));
+        QCOMPARE(desktop.boxes.size(), size_t(4));
+        QCOMPARE(desktop.boxes[2].text, std::string("終了しますか？"));
+        QCOMPARE(desktop.boxes[2].owner, static_cast<QWidget*>(mainForm));
+        QCOMPARE(desktop.boxes[3].owner, static_cast<QWidget*>(mainForm));
+
+        // The Version command's dialog belongs to the main window too.
+        TfrmVersion version;
+        frmVersion = &version;
+        mainForm->btnVersion->click();
+        frmVersion = nullptr;
+        QCOMPARE(desktop.modalCount, 1);
+        QCOMPARE(desktop.modalOwner, static_cast<QWidget*>(mainForm));
     }
 
     void commandKeys_data()

@@ -1,0 +1,145 @@
+#include "app/Desktop.h"
+#include "app/QtDesktop.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWindow>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+const char* const kPictureFilter = "BMPファイル(*.bmp)|*.bmp|JPGファイル(*.jpg)|*.jpg";
+
+// Runs action on the modal dialog once it is up. A dialog the action
+// leaves up (a failed check returns early) is closed, so that the test
+// goes on to report the failure.
+void whenModalIsUp(const std::function<void(QWidget&)>& action)
+{
+    QTimer::singleShot(0, qApp, [action] {
+        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        QVERIFY(modal);
+        if (QTest::qWaitForWindowExposed(modal))
+            action(*modal);
+        if (modal->isVisible())
+            modal->done(0);
+    });
+}
+
+// The window the native window of a dialog is transient for, if any.
+QWindow* transientParentOf(const QWidget& dialog)
+{
+    return dialog.windowHandle() ? dialog.windowHandle()->transientParent() : nullptr;
+}
+
+} // namespace
+
+// The Qt desktop's dialogs as the window manager and the program see them:
+// whose dialog each box is, and the name the file dialogs hand back.
+class QtDesktopTest : public QObject {
+    Q_OBJECT
+
+private:
+    QtDesktop desktop;
+
+private slots:
+    // A box with an owner is its dialog (transient for the owner's window,
+    // so it is minimised and restored with it); without one it stands alone.
+    void boxesBelongToTheirOwner()
+    {
+        QWidget mainWindow;
+        mainWindow.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+        for (QWidget* owner : {&mainWindow, static_cast<QWidget*>(nullptr)}) {
+            QWindow* parentWindow = reinterpret_cast<QWindow*>(-1);
+            Qt::WindowType type = Qt::Widget;
+            whenModalIsUp([&](QWidget& box) {
+                parentWindow = transientParentOf(box);
+                type = box.windowType();
+                static_cast<QMessageBox&>(box).button(QMessageBox::No)->click();
+            });
+            QCOMPARE(desktop.MessageBox("終了しますか？", "終了確認", MB_YESNO, owner), int(IDNO));
+            QCOMPARE(parentWindow, owner ? mainWindow.windowHandle() : nullptr);
+            QCOMPARE(type, Qt::Dialog);
+        }
+    }
+
+    // The version dialog lives for the whole run; each showing belongs to
+    // the owner given then.
+    void aModalDialogBelongsToItsOwnerAtEachShowing()
+    {
+        QWidget mainWindow;
+        mainWindow.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+        QDialog dialog;
+        for (QWidget* owner : {&mainWindow, static_cast<QWidget*>(nullptr), &mainWindow}) {
+            QWindow* parentWindow = reinterpret_cast<QWindow*>(-1);
+            whenModalIsUp([&](QWidget& shown) {
+                QCOMPARE(&shown, static_cast<QWidget*>(&dialog));
+                parentWindow = transientParentOf(shown);
+                dialog.done(7);
+            });
+            QCOMPARE(desktop.ShowModal(dialog, owner), 7);
+            QCOMPARE(parentWindow, owner ? mainWindow.windowHandle() : nullptr);
+        }
+    }
+
+    // The name typed into the real dialog with an entry chosen, and what
+    // the dialog hands back.
+    void fileDialogNames_data()
+    {
+        QTest::addColumn<bool>("saving");
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("confirmed");
+        QTest::newRow("save, JPG entry, no extension") << true << 2 << "noext" << "noext.jpg";
+        QTest::newRow("save, BMP entry, no extension") << true << 1 << "noext" << "noext.bmp";
+        QTest::newRow("save, JPG entry, .bmp name") << true << 2 << "named.bmp" << "named.bmp";
+        QTest::newRow("save, BMP entry, other extension") << true << 1 << "named.txt" << "named.txt";
+        QTest::newRow("open, BMP entry, no extension") << false << 1 << "lower" << "lower.bmp";
+        QTest::newRow("open, JPG entry, no extension") << false << 2 << "lower" << "lower.jpg";
+        QTest::newRow("open, BMP entry, .jpg name") << false << 1 << "named.jpg" << "named.jpg";
+    }
+    void fileDialogNames()
+    {
+        QFETCH(bool, saving);
+        QFETCH(int, entry);
+        QFETCH(QString, typed);
+        QFETCH(QString, confirmed);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        // The open dialog's file is there under both names.
+        for (const char* name : {"lower.bmp", "lower.jpg"}) {
+            QFile file(folder.filePath(QString::fromLatin1(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+
+        FileDialog dialog;
+        dialog.kind = saving ? FileDialog::Kind::Save : FileDialog::Kind::Open;
+        dialog.DefaultExt = saving ? "bmp" : "jpg";
+        dialog.Filter = kPictureFilter;
+        dialog.FileName = folder.filePath(QStringLiteral("start.bmp")).toStdString();
+        whenModalIsUp([&](QWidget& shown) {
+            auto& box = static_cast<QFileDialog&>(shown);
+            box.selectNameFilter(box.nameFilters().at(entry - 1));
+            auto* name = box.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->setText(folder.filePath(typed));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        QVERIFY(desktop.Execute(dialog));
+        QCOMPARE(QString::fromStdString(dialog.FileName), folder.filePath(confirmed));
+        QCOMPARE(dialog.FilterIndex, entry);
+    }
+};
+
+QTEST_MAIN(QtDesktopTest)
+#include "QtDesktopTest.moc"
