@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDialog>
+#include <QEvent>
 #include <QFileDialog>
 #include <QPrintDialog>
 #include <QStringList>
@@ -30,19 +31,36 @@ QStringList nameFilters(const std::string& filter)
 
 // For the window manager the dialog belongs to the owner's window: it is
 // transient for it, so it stays above it and is minimised and restored
-// with it. Without an owner it is a window of its own.
-void belongTo(QWidget& dialog, QWidget* owner)
-{
-    dialog.winId(); // the native window carries the relation
-    dialog.windowHandle()->setTransientParent(owner ? owner->window()->windowHandle() : nullptr);
-}
+// with it. Without an owner it is a window of its own. The relation is set
+// as the dialog is shown, when its native window exists and is not yet
+// mapped: making the native window any earlier would change how Qt places
+// a dialog that moves itself before its first showing.
+class OwnerOnShow : public QObject {
+public:
+    OwnerOnShow(QWidget& dialog, QWidget* owner) : m_owner(owner) { dialog.installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            QWindow* window = static_cast<QWidget*>(watched)->windowHandle();
+            if (window)
+                window->setTransientParent(m_owner ? m_owner->window()->windowHandle() : nullptr);
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_owner;
+};
 
 } // namespace
 
-// The owner is the box's parent, so the box also opens centred over it.
+// The owner is no parent of the box: the box keeps its place in the middle
+// of the screen rather than over the paper.
 int QtDesktop::MessageBox(const std::string& text, const std::string& caption, unsigned flags, QWidget* owner)
 {
-    ::MessageBox box(QString::fromStdString(text), QString::fromStdString(caption), flags, owner);
+    ::MessageBox box(QString::fromStdString(text), QString::fromStdString(caption), flags);
+    OwnerOnShow ownership(box, owner);
     return box.execute();
 }
 
@@ -72,7 +90,7 @@ bool QtDesktop::Execute(FileDialog& dialog)
 
 int QtDesktop::ShowModal(QDialog& dialog, QWidget* owner)
 {
-    belongTo(dialog, owner);
+    OwnerOnShow ownership(dialog, owner);
     return dialog.exec();
 }
 
