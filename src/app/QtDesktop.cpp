@@ -31,32 +31,43 @@ QStringList nameFilters(const std::string& filter)
 
 // For the window manager the dialog belongs to the owner's window: it is
 // transient for it, so it stays above it and is minimised and restored
-// with it. Without an owner it is a window of its own. The relation is set
-// as the dialog is shown, when its native window exists and is not yet
-// mapped: making the native window any earlier would change how Qt places
-// a dialog that moves itself before its first showing.
+// with it. Without an owner it is a window of its own.
+//
+// The relation is set on the native window just before it is mapped, once
+// the dialog has placed itself: set any earlier, it would make Qt centre a
+// box over the owner instead of on the screen, and making the native window
+// before the first showing would change how Qt places a dialog that moves
+// itself. The dialog's Show comes once its native window exists, the native
+// window's own Show just before it is mapped.
 class OwnerOnShow : public QObject {
 public:
-    OwnerOnShow(QWidget& dialog, QWidget* owner) : m_owner(owner) { dialog.installEventFilter(this); }
+    OwnerOnShow(QWidget& dialog, QWidget* owner) : m_dialog(dialog), m_owner(owner)
+    {
+        dialog.installEventFilter(this);
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show) {
-            QWindow* window = static_cast<QWidget*>(watched)->windowHandle();
-            if (window)
-                window->setTransientParent(m_owner ? m_owner->window()->windowHandle() : nullptr);
-        }
+        if (event->type() != QEvent::Show)
+            return false;
+        QWindow* window = m_dialog.windowHandle();
+        if (watched == &m_dialog && window)
+            window->installEventFilter(this);
+        else if (watched == window)
+            window->setTransientParent(m_owner ? m_owner->window()->windowHandle() : nullptr);
         return false;
     }
 
 private:
+    QWidget& m_dialog;
     QWidget* m_owner;
 };
 
 } // namespace
 
 // The owner is no parent of the box: the box keeps its place in the middle
-// of the screen rather than over the paper.
+// of the screen rather than over the paper, where a press on its button
+// would be a press on the paper for the brush.
 int QtDesktop::MessageBox(const std::string& text, const std::string& caption, unsigned flags, QWidget* owner)
 {
     ::MessageBox box(QString::fromStdString(text), QString::fromStdString(caption), flags);

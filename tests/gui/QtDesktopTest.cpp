@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
@@ -53,22 +54,32 @@ private:
 private slots:
     // A box with an owner is its dialog (transient for the owner's window,
     // so it is minimised and restored with it); without one it stands alone.
+    // Either way it opens in the middle of the screen, not over the owner,
+    // whose paper would take a press on the box's button for the brush.
     void boxesBelongToTheirOwner()
     {
         QWidget mainWindow;
+        mainWindow.setGeometry(10, 10, 200, 150);
         mainWindow.show();
         QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+        const QPoint screenCentre = mainWindow.screen()->availableGeometry().center();
         for (QWidget* owner : {&mainWindow, static_cast<QWidget*>(nullptr)}) {
             QWindow* parentWindow = reinterpret_cast<QWindow*>(-1);
             Qt::WindowType type = Qt::Widget;
+            QRect place;
             whenModalIsUp([&](QWidget& box) {
                 parentWindow = transientParentOf(box);
                 type = box.windowType();
+                place = box.frameGeometry();
                 static_cast<QMessageBox&>(box).button(QMessageBox::No)->click();
             });
             QCOMPARE(desktop.MessageBox("終了しますか？", "終了確認", MB_YESNO, owner), int(IDNO));
             QCOMPARE(parentWindow, owner ? mainWindow.windowHandle() : nullptr);
             QCOMPARE(type, Qt::Dialog);
+            QVERIFY2((place.center() - screenCentre).manhattanLength() <= 2,
+                     qPrintable(QStringLiteral("the box's centre is at (%1, %2), the screen's at (%3, %4)")
+                                    .arg(place.center().x()).arg(place.center().y())
+                                    .arg(screenCentre.x()).arg(screenCentre.y())));
         }
     }
 
