@@ -28,17 +28,16 @@ def save_typed(session, window, work, typed, jpeg, expected, signature):
                              jpeg=jpeg)
     entry = "JPG" if jpeg else "BMP"
 
+    # The program writes a hidden temporary file and renames it: a new
+    # visible name is a complete file.
     def added():
-        now = sorted(os.listdir(work))
-        return now if now != before else None
-    files = harness.wait_until(added, 10, "a file from saving %r with the %s entry" % (typed, entry))
+        return [name for name in os.listdir(work) if name not in before and not name.startswith(".")]
+    harness.wait_until(added, 10, "a file from saving %r with the %s entry" % (typed, entry))
+    files = sorted(os.listdir(work))
     harness.check(files == sorted(before + [expected]),
                   "saving %r with the %s entry left %s, expected %s beside %s"
                   % (typed, entry, files, expected, before))
-    path = os.path.join(work, expected)
-    # The file is complete once its size stops changing.
-    harness.wait_until(lambda: os.path.getsize(path) > 0, 10, "%s to be written" % expected)
-    with open(path, "rb") as f:
+    with open(os.path.join(work, expected), "rb") as f:
         head = f.read(len(signature))
     harness.check(head == signature, "the %s entry wrote %s beginning %r, not %r"
                   % (entry, expected, head, signature))
