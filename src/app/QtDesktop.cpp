@@ -1,12 +1,14 @@
 #include "app/QtDesktop.h"
 
 #include "app/MessageBox.h"
+#include "app/X11Screen.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QDialog>
 #include <QFileDialog>
 #include <QPrintDialog>
+#include <QScreen>
 #include <QStringList>
 
 namespace {
@@ -81,4 +83,14 @@ QPoint QtDesktop::CursorPos()
 bool QtDesktop::LeftButtonHeld()
 {
     return QGuiApplication::mouseButtons().testFlag(Qt::LeftButton);
+}
+
+// On X the root window's pixel width; elsewhere the primary screen's depth
+// as Qt reports it.
+int QtDesktop::DisplayBitsPerPixel()
+{
+    if (const int bits = x11screen::rootBitsPerPixel())
+        return bits;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->depth() : 0;
 }

@@ -86,10 +86,10 @@ void savePicture(const Bitmap& paper, const std::string& path, PictureFormat for
     }
 }
 
-Bitmap loadPicture(const std::string& path, PictureFormat format)
+Bitmap loadPicture(const std::string& path, PictureFormat format, const DisplayFormat& display)
 {
     const FileBytes bytes = readWholeFile(path);
     if (format == PictureFormat::Bmp)
         return decodeBmp(bytes.data(), bytes.size());
-    return decodeJpeg(bytes.data(), bytes.size());
+    return decodeJpeg(bytes.data(), bytes.size(), display.isPaletted());
 }

@@ -66,6 +66,31 @@ TEST(PictureFile, JpegEntryWritesJpegWhateverTheName)
     EXPECT_EQ(messageOf<EInvalidGraphic>([&] { loadPicture(path, PictureFormat::Bmp); }), msg::InvalidGraphic);
 }
 
+// A colour JPEG file is quantised to at most 236 colours only where the
+// display has a colour table; a BMP file keeps its own format everywhere.
+TEST(PictureFile, ColourJpegIsQuantisedOnPalettedDisplays)
+{
+    ScratchFolder folder;
+    const std::string jpeg = folder.file("drawing.jpg");
+    const std::string bmp = folder.file("drawing.bmp");
+    savePicture(drawing(), jpeg, PictureFormat::Jpeg);
+    savePicture(drawing(), bmp, PictureFormat::Bmp);
+    for (int displayBits : {32, 24, 16, 8, 4, 1}) {
+        const DisplayFormat display = DisplayFormat::forDisplayBits(displayBits);
+        const Bitmap loaded = loadPicture(jpeg, PictureFormat::Jpeg, display);
+        const bool paletted = displayBits <= 8;
+        EXPECT_EQ(loaded.bitsPerPixel(), paletted ? 8 : 24) << displayBits;
+        if (paletted) {
+            EXPECT_FALSE(loaded.colorTable().empty()) << displayBits;
+            EXPECT_LE(loaded.colorTable().size(), 236u) << displayBits;
+        }
+        const TColor middle = loaded.pixel(20, 15);
+        EXPECT_LT(redOf(middle), 40) << displayBits;
+        EXPECT_GT(blueOf(middle), 200) << displayBits;
+        EXPECT_EQ(loadPicture(bmp, PictureFormat::Bmp, display).bitsPerPixel(), 32) << displayBits;
+    }
+}
+
 TEST(PictureFile, EmptyPictureIsAnEmptyFileAndLoadsBackEmpty)
 {
     ScratchFolder folder;
