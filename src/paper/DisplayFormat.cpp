@@ -65,3 +65,24 @@ Bitmap DisplayFormat::whitePaper(std::int32_t width, std::int32_t height) const
 {
     return Bitmap::whitePaper(width, height, bitsPerPixel, colorTable);
 }
+
+Bitmap DisplayFormat::converted(const Bitmap& picture) const
+{
+    Bitmap copy(picture.width(), picture.height(), bitsPerPixel, colorTable);
+    // Pictures repeat their colours along a row; the nearest stored value
+    // is searched once per run of one colour.
+    for (std::int32_t y = 0; y < picture.height(); ++y) {
+        TColor last = picture.width() > 0 ? picture.pixel(0, y) : clBlack;
+        std::uint32_t value = copy.pixelValue(last);
+        for (std::int32_t x = 0; x < picture.width(); ++x) {
+            const TColor c = picture.pixel(x, y);
+            if (c != last) {
+                last = c;
+                value = copy.pixelValue(c);
+            }
+            copy.setPixelValue(x, y, value);
+        }
+    }
+    copy.fileInfo() = picture.fileInfo();
+    return copy;
+}

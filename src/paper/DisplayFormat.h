@@ -22,4 +22,8 @@ struct DisplayFormat {
 
     // A new paper in this format, every pixel white.
     Bitmap whitePaper(std::int32_t width, std::int32_t height) const;
+
+    // A copy of a picture in this format, each pixel the nearest colour the
+    // format has, keeping what the picture remembers of its file.
+    Bitmap converted(const Bitmap& picture) const;
 };

@@ -89,8 +89,9 @@ TEST(DisplayFormat, NewPaperFollowsTheDisplay)
             canvas.FillRect(TRect{0, 0, 7, 3});
             if (c.everyInkExact) {
                 EXPECT_EQ(paper.pixel(3, 1), ink) << where << " ink " << std::hex << ink;
-                if (c.colors)
+                if (c.colors) {
                     EXPECT_TRUE(hasEntry(format.colorTable, ink)) << where << " ink " << std::hex << ink;
+                }
             } else {
                 EXPECT_TRUE(paper.pixel(3, 1) == clBlack || paper.pixel(3, 1) == clWhite) << where;
             }
