@@ -10,9 +10,9 @@ constexpr RgbQuad quad(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
     return RgbQuad{blue, green, red, 0};
 }
 
-// The sixteen colours every colour display has, in their usual order: the
-// dark eight, then silver, grey and the bright ones. All eight inks are
-// among them.
+// The sixteen colours every colour display has, in their usual order:
+// black, the six dark colours, silver, grey, the six bright colours and
+// white. All eight inks are among them.
 const std::vector<RgbQuad>& sixteenColors()
 {
     static const std::vector<RgbQuad> colors = {
