@@ -191,7 +191,7 @@ def tick_rate(session, executable, seconds, repetitions):
 
 # --- the table ---------------------------------------------------------------------
 
-def rows_for(paper, files, tools, rate, start):
+def rows_for(paper, paper16, files, tools, rate, start):
     rows = []
     for size in (2, 64, 344):
         tick, floor = paper["Tick/%d" % size], paper["MemsetRows/%d" % size]
@@ -206,6 +206,13 @@ def rows_for(paper, files, tools, rate, start):
         value, whole = paper["Repaint/%d" % size], paper["WholeRepaint"]
         rows.append(Row("repaint after one stamp, %d px" % size, value, "s",
                         "repaint of the whole paper", whole, "well below 1×", value <= 0.5 * whole))
+    # A 16-bit screen gives a 16-bit paper: the stamp writes two bytes a
+    # pixel and the repaint converts the stamp's rectangle for the screen.
+    rows.append(Row("one tick, brush 344 px, 16-bit screen and paper", paper16["Tick/344"], "s",
+                    "the same on the usual screen", paper["Tick/344"], "≤ 1.5×",
+                    paper16["Tick/344"] <= 1.5 * paper["Tick/344"]))
+    rows.append(Row("repaint after one stamp, 344 px, 16-bit screen", paper16["Repaint/344"], "s",
+                    "the same on the usual screen", paper["Repaint/344"], "report", None))
     painting, idle = rate["painting"], rate["idle"]
     rows.append(Row("tick rate, 344 px brush painting, Xvfb", painting["ticks_per_second"], "/s",
                     "64 ticks per second", 64.0, "64 ± 1", abs(painting["ticks_per_second"] - 64) <= 1))
@@ -314,13 +321,17 @@ def main():
             rate = tick_rate(session, exe("bench", "TickRate"), seconds, 1 if args.quick else 3)
             log("start-up and memory (Zunpako, MinimalWindow)")
             start = startup(session, exe("Zunpako"), exe("bench", "MinimalWindow"), 2 * reps + 1)
+        with harness.Session(width=SCREEN[0], height=SCREEN[1], depth=16) as session:
+            log("tick and repaint on a 16-bit screen (PaperBench)")
+            paper16 = google_benchmark([exe("bench", "PaperBench"), "--benchmark_filter=^(Tick|Repaint)/344"],
+                                       session.client_env(), reps)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
     print("Zunpako benchmarks, %s" % stamp)
     print("Machine: %s" % about)
     print("Medians of %d runs (tick rate: %d runs of %d s).\n" % (reps, 1 if args.quick else 3, seconds))
-    print_table(rows_for(paper, files, tools, rate, start))
+    print_table(rows_for(paper, paper16, files, tools, rate, start))
 
 
 if __name__ == "__main__":

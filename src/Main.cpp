@@ -114,6 +114,8 @@ void TfrmMain::createControls()
     for (QToolButton* button : {btnClear, btnSave, btnLoad, btnPrint, btnVersion, btnExit})
         button->setShortcut(QKeySequence());
 
+    imgPaper->Picture.setPaperFormat(Application->displayFormat());
+
     Timer1 = new Timer(this);
     Timer1->setInterval(1);
 }
@@ -352,8 +354,9 @@ void TfrmMain::btnLoadClick(QObject*)
     const BrushPause pause(*Timer1);
     if (!Application->desktop().Execute(OpenDialog1))
         return;
-    imgPaper->Picture.assign(
-        loadPicture(OpenDialog1.FileName, pictureFormatFromFilterIndex(OpenDialog1.FilterIndex)));
+    imgPaper->Picture.assign(loadPicture(OpenDialog1.FileName,
+                                         pictureFormatFromFilterIndex(OpenDialog1.FilterIndex),
+                                         Application->displayFormat()));
 }
 
 void TfrmMain::btnPrintClick(QObject*)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Desktop.h"
+#include "paper/DisplayFormat.h"
 #include "platform/Exception.h"
 
 #include <QObject>
@@ -25,6 +26,9 @@ public:
     // The title every error box carries, made from the executable's name.
     const std::string& Title() const { return m_title; }
     Desktop& desktop() { return m_desktop; }
+    // The format of the papers the program makes, from the display's depth
+    // as it was at start-up.
+    const DisplayFormat& displayFormat() const { return m_displayFormat; }
 
     void Initialize() {}
 
@@ -67,6 +71,7 @@ public:
 private:
     Desktop& m_desktop;
     std::string m_title;
+    DisplayFormat m_displayFormat;
     std::vector<std::unique_ptr<QWidget>> m_forms;
     QWidget* m_mainForm = nullptr;
     bool m_terminated = false;

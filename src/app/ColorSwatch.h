@@ -23,9 +23,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     // A click anywhere in the box selects the swatch, not only on its mark.
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 
 private:
+    // The next swatch of the group in tab order, wrapping at the ends; null
+    // when this one is alone.
+    ColorSwatch* neighbour(bool forward) const;
+
     QColor m_color = Qt::black;
 };

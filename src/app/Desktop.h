@@ -66,4 +66,9 @@ public:
 
     // Whether the left button is held, as far as the event queue has told.
     virtual bool LeftButtonHeld() = 0;
+
+    // How many bits one pixel of the display takes: 32 on the usual
+    // desktop, 16 on a 15- or 16-bit one, 8 on a 256-colour one; 0 when the
+    // platform has no display depth.
+    virtual int DisplayBitsPerPixel() = 0;
 };

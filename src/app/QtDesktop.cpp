@@ -2,6 +2,7 @@
 
 #include "app/FileDialogName.h"
 #include "app/MessageBox.h"
+#include "app/X11Screen.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -9,6 +10,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QPrintDialog>
+#include <QScreen>
 #include <QStringList>
 #include <QWindow>
 
@@ -125,4 +127,14 @@ QPoint QtDesktop::CursorPos()
 bool QtDesktop::LeftButtonHeld()
 {
     return QGuiApplication::mouseButtons().testFlag(Qt::LeftButton);
+}
+
+// On X the root window's pixel width; elsewhere the primary screen's depth
+// as Qt reports it.
+int QtDesktop::DisplayBitsPerPixel()
+{
+    if (const int bits = x11screen::rootBitsPerPixel())
+        return bits;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->depth() : 0;
 }

@@ -12,4 +12,5 @@ public:
     bool executePrinterSetup(QPrinter& printer) override;
     QPoint CursorPos() override;
     bool LeftButtonHeld() override;
+    int DisplayBitsPerPixel() override;
 };

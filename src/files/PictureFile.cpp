@@ -69,6 +69,13 @@ FileBytes readWholeFile(const std::string& path)
     }
 }
 
+// BMP compressions 1 and 2: run-length 8- and 4-bit.
+bool isRunLength(const Bitmap& picture)
+{
+    const std::uint32_t compression = picture.fileInfo().compression;
+    return compression == 1 || compression == 2;
+}
+
 } // namespace
 
 void savePicture(const Bitmap& paper, const std::string& path, PictureFormat format)
@@ -86,10 +93,16 @@ void savePicture(const Bitmap& paper, const std::string& path, PictureFormat for
     }
 }
 
-Bitmap loadPicture(const std::string& path, PictureFormat format)
+Bitmap loadPicture(const std::string& path, PictureFormat format, const DisplayFormat& display)
 {
     const FileBytes bytes = readWholeFile(path);
-    if (format == PictureFormat::Bmp)
-        return decodeBmp(bytes.data(), bytes.size());
-    return decodeJpeg(bytes.data(), bytes.size());
+    if (format == PictureFormat::Bmp) {
+        Bitmap picture = decodeBmp(bytes.data(), bytes.size());
+        // Run-length pictures are decoded as the display shows them; the
+        // file itself is kept for saving back while nothing is drawn.
+        if (isRunLength(picture) && picture.bitsPerPixel() != display.bitsPerPixel)
+            return display.converted(picture);
+        return picture;
+    }
+    return decodeJpeg(bytes.data(), bytes.size(), display.isPaletted());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "paper/Bitmap.h"
+#include "paper/DisplayFormat.h"
 
 #include <string>
 
@@ -19,6 +20,8 @@ inline PictureFormat pictureFormatFromFilterIndex(int filterIndex)
 // leaves an earlier file of that name as it was.
 void savePicture(const Bitmap& paper, const std::string& path, PictureFormat format);
 
-// Reads a picture file. Throws EFOpenError when it cannot be opened, and the
+// Reads a picture file. A run-length BMP file gives a picture in the
+// display's format; on a paletted display a JPEG file is quantised to a
+// colour table. Throws EFOpenError when it cannot be opened, and the
 // format's own errors for a damaged file.
-Bitmap loadPicture(const std::string& path, PictureFormat format);
+Bitmap loadPicture(const std::string& path, PictureFormat format, const DisplayFormat& display = {});

@@ -85,9 +85,10 @@ Bitmap::Bitmap(std::int32_t width, std::int32_t height, int bitsPerPixel,
     }
 }
 
-Bitmap Bitmap::whitePaper(std::int32_t width, std::int32_t height)
+Bitmap Bitmap::whitePaper(std::int32_t width, std::int32_t height, int bitsPerPixel,
+                          std::vector<RgbQuad> colorTable)
 {
-    Bitmap paper(width, height, 32);
+    Bitmap paper(width, height, bitsPerPixel, std::move(colorTable));
     for (std::int32_t y = 0; y < height; ++y)
         paper.fillSpan(y, 0, width, paper.pixelValue(clWhite));
     return paper;

@@ -64,8 +64,10 @@ public:
     Bitmap(std::int32_t width, std::int32_t height, int bitsPerPixel,
            std::vector<RgbQuad> colorTable = {}, ColorMasks masks = {});
 
-    // A new paper: 32 bits per pixel, every pixel white.
-    static Bitmap whitePaper(std::int32_t width, std::int32_t height);
+    // A new paper, every pixel white: 32 bits per pixel unless told; at 8
+    // bits or fewer, white is the nearest entry of the colour table.
+    static Bitmap whitePaper(std::int32_t width, std::int32_t height, int bitsPerPixel = 32,
+                             std::vector<RgbQuad> colorTable = {});
 
     // Bytes of one stored row for this width and depth; -1 when it overflows.
     static std::int64_t rowSize(std::int64_t width, int bitsPerPixel);

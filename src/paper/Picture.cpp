@@ -41,6 +41,6 @@ void Picture::assign(Bitmap&& bitmap)
 Canvas& Picture::canvas(std::int32_t width, std::int32_t height)
 {
     if (!m_bitmap)
-        adopt(std::make_unique<Bitmap>(Bitmap::whitePaper(width, height)));
+        adopt(std::make_unique<Bitmap>(m_paperFormat.whitePaper(width, height)));
     return *m_canvas;
 }

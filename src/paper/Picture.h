@@ -2,9 +2,11 @@
 
 #include "paper/Bitmap.h"
 #include "paper/Canvas.h"
+#include "paper/DisplayFormat.h"
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 // The picture of the paper control: either empty or one bitmap with its
 // canvas. The canvas belongs to the bitmap, so a new bitmap starts with a
@@ -24,8 +26,12 @@ public:
     void assign(Bitmap&& bitmap);
 
     // The bitmap's canvas; an empty picture first gets a new white paper of
-    // the given size.
+    // the given size, in the display's format.
     Canvas& canvas(std::int32_t width, std::int32_t height);
+
+    // The format of the papers this picture makes: the display's.
+    const DisplayFormat& paperFormat() const { return m_paperFormat; }
+    void setPaperFormat(DisplayFormat format) { m_paperFormat = std::move(format); }
 
     // Told of every change: a rectangle for drawing, the whole picture for
     // anything else (rect is null then).
@@ -37,4 +43,5 @@ private:
 
     std::unique_ptr<Bitmap> m_bitmap;
     std::unique_ptr<Canvas> m_canvas;
+    DisplayFormat m_paperFormat;
 };

@@ -66,6 +66,74 @@ TEST(PictureFile, JpegEntryWritesJpegWhateverTheName)
     EXPECT_EQ(messageOf<EInvalidGraphic>([&] { loadPicture(path, PictureFormat::Bmp); }), msg::InvalidGraphic);
 }
 
+// A colour JPEG file is quantised to at most 236 colours only where the
+// display has a colour table; a BMP file keeps its own format everywhere.
+TEST(PictureFile, ColourJpegIsQuantisedOnPalettedDisplays)
+{
+    ScratchFolder folder;
+    const std::string jpeg = folder.file("drawing.jpg");
+    const std::string bmp = folder.file("drawing.bmp");
+    savePicture(drawing(), jpeg, PictureFormat::Jpeg);
+    savePicture(drawing(), bmp, PictureFormat::Bmp);
+    for (int displayBits : {32, 24, 16, 8, 4, 1}) {
+        const DisplayFormat display = DisplayFormat::forDisplayBits(displayBits);
+        const Bitmap loaded = loadPicture(jpeg, PictureFormat::Jpeg, display);
+        const bool paletted = displayBits <= 8;
+        EXPECT_EQ(loaded.bitsPerPixel(), paletted ? 8 : 24) << displayBits;
+        if (paletted) {
+            EXPECT_FALSE(loaded.colorTable().empty()) << displayBits;
+            EXPECT_LE(loaded.colorTable().size(), 236u) << displayBits;
+        }
+        const TColor middle = loaded.pixel(20, 15);
+        EXPECT_LT(redOf(middle), 40) << displayBits;
+        EXPECT_GT(blueOf(middle), 200) << displayBits;
+        EXPECT_EQ(loadPicture(bmp, PictureFormat::Bmp, display).bitsPerPixel(), 32) << displayBits;
+    }
+}
+
+// A run-length file is decoded as the display shows it, and saved back
+// byte for byte until something is drawn; then it is written at the
+// display's depth, uncompressed.
+TEST(PictureFile, RunLengthBmpTakesTheDisplaysFormat)
+{
+    ScratchFolder folder;
+    for (const char* name : {"pal8rle.bmp", "pal4rle.bmp"}) {
+        const std::string path = std::string(ZUNPAKO_FIXTURES_DIR) + "/bmpsuite/good/" + name;
+        const Bitmap usual = loadPicture(path, PictureFormat::Bmp);
+        ASSERT_EQ(usual.bitsPerPixel(), 32) << name;
+        for (int displayBits : {24, 16, 8}) {
+            const std::string where = std::string(name) + " on " + std::to_string(displayBits) + " bits";
+            Bitmap loaded = loadPicture(path, PictureFormat::Bmp, DisplayFormat::forDisplayBits(displayBits));
+            ASSERT_EQ(loaded.bitsPerPixel(), displayBits) << where;
+            ASSERT_EQ(loaded.width(), usual.width()) << where;
+            ASSERT_EQ(loaded.height(), usual.height()) << where;
+            // Each pixel is the nearest colour the display has.
+            const DisplayFormat display = DisplayFormat::forDisplayBits(displayBits);
+            Bitmap nearest = display.whitePaper(1, 1);
+            for (std::int32_t y = 0; y < usual.height(); y += 3)
+                for (std::int32_t x = 0; x < usual.width(); x += 3) {
+                    nearest.setPixelValue(0, 0, nearest.pixelValue(usual.pixel(x, y)));
+                    ASSERT_EQ(loaded.pixel(x, y), nearest.pixel(0, 0)) << where << " at " << x << "," << y;
+                }
+            if (displayBits == 24) {
+                EXPECT_EQ(loaded.pixel(10, 10), usual.pixel(10, 10)) << where;
+            }
+            const std::string saved = folder.file("saved.bmp");
+            savePicture(loaded, saved, PictureFormat::Bmp);
+            EXPECT_EQ(readWholeFile(saved), readWholeFile(path)) << where;
+
+            Canvas canvas(loaded);
+            canvas.setBrushColor(clRed);
+            canvas.FillRect(TRect{0, 0, 4, 4});
+            savePicture(loaded, saved, PictureFormat::Bmp);
+            const std::string bytes = readWholeFile(saved);
+            ASSERT_GT(bytes.size(), 54u) << where;
+            EXPECT_EQ(std::uint8_t(bytes[28]), displayBits) << where;
+            EXPECT_EQ(bytes.substr(30, 4), std::string(4, '\0')) << where;
+        }
+    }
+}
+
 TEST(PictureFile, EmptyPictureIsAnEmptyFileAndLoadsBackEmpty)
 {
     ScratchFolder folder;

@@ -29,11 +29,15 @@ A test script:
         harness.main(test)
 
 harness.main(test) takes the executable from the command line (ctest passes
-$<TARGET_FILE:Zunpako>), runs the test inside a Session, prints PASS, or FAIL
+$<TARGET_FILE:Zunpako>), runs the test inside a Session (harness.main(test,
+depth=16) gives it a 16-bit screen), prints PASS, or FAIL
 with the reason, the program's output and a screenshot saved as
 <script>-failure.png in the working folder, and exits non-zero on failure.
 
-Session (context manager)
+Session(width=1280, height=1024, start_timeout=30, depth=24) (context manager)
+                                              depth: the screen's colour depth in bits
+                                              (Xvfb -screen 0 WxHxDEPTH): 24 stores a
+                                              pixel in 32 bits, 16 and 15 in 16, 8 in 8
     display, env               DISPLAY and an environment for X clients
     start_app(exe, ini=None, env=None, ini_bytes=None, preexec_fn=None,
               user=None, copy=True) -> App
@@ -464,9 +468,10 @@ class App:
 class Session:
     """A private X server with a window manager, and the programs started on it."""
 
-    def __init__(self, width=SCREEN_WIDTH, height=SCREEN_HEIGHT, start_timeout=30.0):
+    def __init__(self, width=SCREEN_WIDTH, height=SCREEN_HEIGHT, start_timeout=30.0, depth=24):
         self.width = width
         self.height = height
+        self.depth = depth
         self.start_timeout = start_timeout
         self.dir = None
         self.display = None
@@ -513,7 +518,7 @@ class Session:
             with open(os.path.join(self.dir, "xvfb.log"), "wb") as log:
                 self._xvfb = subprocess.Popen(
                     ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                     "%dx%dx24" % (self.width, self.height), "-nolisten", "tcp", "-noreset"],
+                     "%dx%dx%d" % (self.width, self.height, self.depth), "-nolisten", "tcp", "-noreset"],
                     pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=log, stderr=log)
             os.close(write_end)
             write_end = None
@@ -712,8 +717,9 @@ class Session:
 
 # -- running a test script ---------------------------------------------------
 
-def main(test, name=None):
-    """Runs test(session, executable) with the executable named on the command line."""
+def main(test, name=None, **session_options):
+    """Runs test(session, executable) with the executable named on the command
+    line, in a Session made with session_options (such as depth=16)."""
     name = name or os.path.splitext(os.path.basename(sys.argv[0]))[0]
     if len(sys.argv) < 2:
         sys.stderr.write("usage: %s PATH/TO/Zunpako\n" % sys.argv[0])
@@ -723,7 +729,7 @@ def main(test, name=None):
         sys.stderr.write("%s: no executable at %s\n" % (name, executable))
         sys.exit(2)
     try:
-        with Session() as session:
+        with Session(**session_options) as session:
             try:
                 test(session, executable)
             except BaseException:

@@ -3,6 +3,10 @@
 A swatch is selected by a click anywhere in its box, on the radio mark or on
 the coloured part beside it; it then shows the filled mark, the one selected
 before shows an empty one, and the next stroke has the new colour.
+
+The arrow keys then walk the swatches in their tab order, white before
+black, wrapping at both ends, and the stroke after them has the colour they
+stopped on.
 """
 
 import harness
@@ -11,8 +15,10 @@ PAPER_TOP = 22
 SWATCH_Y = 12
 MARK_DX = 6        # the radio mark's middle, from the swatch's left edge
 COLOUR_DX = 15     # a point on the coloured part, right of the mark
-SWATCHES = {"black": (334, harness.BLACK), "blue": (391, harness.BLUE),
-            "lime": (410, harness.LIME), "red": (467, harness.RED)}
+SWATCHES = {"black": (334, harness.BLACK), "white": (353, harness.WHITE),
+            "aqua": (372, harness.AQUA), "blue": (391, harness.BLUE),
+            "lime": (410, harness.LIME), "yellow": (429, harness.YELLOW),
+            "fuchsia": (448, harness.FUCHSIA), "red": (467, harness.RED)}
 
 # (swatch, where the click lands, where to paint)
 CASES = [
@@ -21,6 +27,10 @@ CASES = [
     ("lime", COLOUR_DX, (320, PAPER_TOP + 80)),
     ("black", MARK_DX, (80, PAPER_TOP + 220)),
 ]
+
+# (key, the swatch selected after it), starting from black
+KEY_STEPS = [("Left", "white"), ("Left", "red"), ("Right", "white"), ("Right", "black"),
+             ("Down", "aqua"), ("Down", "blue"), ("Up", "aqua")]
 
 
 def selected_swatches(window):
@@ -47,6 +57,16 @@ def test(session, executable):
         window.press_for(*spot, seconds=0.4)
         harness.wait_until(lambda: window.screenshot().pixel(*spot) == colour, 10,
                            "a %s stroke after clicking %s of the %s swatch" % (name, part, name))
+
+    # The last click left the focus on the black swatch.
+    for key, name in KEY_STEPS:
+        session.key(key)
+        harness.wait_until(lambda: selected_swatches(window) == {name}, 5,
+                           "the %s swatch to be the only selected one after %s" % (name, key))
+    spot = (200, PAPER_TOP + 220)
+    window.press_for(*spot, seconds=0.4)
+    harness.wait_until(lambda: window.screenshot().pixel(*spot) == harness.AQUA, 10,
+                       "an aqua stroke after the arrow keys stopped on aqua")
 
 
 if __name__ == "__main__":

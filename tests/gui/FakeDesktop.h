@@ -75,6 +75,14 @@ public:
 
     bool LeftButtonHeld() override { return leftButton; }
 
+    int displayBits = 32;
+    int displayBitsReads = 0;
+    int DisplayBitsPerPixel() override
+    {
+        ++displayBitsReads;
+        return displayBits;
+    }
+
     void reset()
     {
         *this = FakeDesktop();

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QLayout>
 #include <QToolButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -44,6 +45,21 @@ private:
         emit form->imgPaper->OnMouseMove(Qt::NoModifier, x, y);
     }
     const Bitmap& paper() const { return *form->imgPaper->Picture.graphic(); }
+
+    // Starts the program afresh on a display whose pixels have that many bits.
+    void restartOnDisplay(int bits)
+    {
+        form.reset();
+        application.reset();
+        desktop.displayBits = bits;
+        desktop.displayBitsReads = 0;
+        application = std::make_unique<TApplication>(desktop);
+        form = std::make_unique<TfrmMain>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    }
+    // The colour the paper control shows at a paper position.
+    QColor shownAt(int x, int y) const { return form->imgPaper->grab().toImage().pixelColor(x, y); }
 
 private slots:
     void init()
@@ -293,6 +309,131 @@ private slots:
         QTest::keyClick(form->radioRed, Qt::Key_Left);
         QVERIFY(form->radioFuchsia->isChecked());
         QCOMPARE(form->brush().BrushColor, clFuchsia);
+    }
+
+    // The arrow keys walk the swatches in tab order, white before black,
+    // wrapping at both ends; every step selects one swatch and sets its ink.
+    void swatchArrowKeysWalkTheGroupInTabOrder()
+    {
+        const std::pair<ColorSwatch*, const char*> group[] = {
+            {form->radioWhite, "white"}, {form->radioBlack, "black"},     {form->radioAqua, "aqua"},
+            {form->radioBlue, "blue"},   {form->radioLime, "lime"},       {form->radioYellow, "yellow"},
+            {form->radioFuchsia, "fuchsia"}, {form->radioRed, "red"},
+        };
+        std::vector<ColorSwatch*> selected;
+        for (const auto& [swatch, name] : group) {
+            connect(swatch, &QAbstractButton::toggled, form.get(), [&selected, swatch = swatch](bool on) {
+                if (on)
+                    selected.push_back(swatch);
+            });
+        }
+        const struct {
+            Qt::Key key;
+            ColorSwatch* expected;
+        } steps[] = {
+            // Right all the way round, from black back to black.
+            {Qt::Key_Right, form->radioAqua},    {Qt::Key_Right, form->radioBlue},
+            {Qt::Key_Right, form->radioLime},    {Qt::Key_Right, form->radioYellow},
+            {Qt::Key_Right, form->radioFuchsia}, {Qt::Key_Right, form->radioRed},
+            {Qt::Key_Right, form->radioWhite},   {Qt::Key_Right, form->radioBlack},
+            // Left all the way round the other way.
+            {Qt::Key_Left, form->radioWhite},    {Qt::Key_Left, form->radioRed},
+            {Qt::Key_Left, form->radioFuchsia},  {Qt::Key_Left, form->radioYellow},
+            {Qt::Key_Left, form->radioLime},     {Qt::Key_Left, form->radioBlue},
+            {Qt::Key_Left, form->radioAqua},     {Qt::Key_Left, form->radioBlack},
+            // Down goes forward and Up back, wrapping alike.
+            {Qt::Key_Down, form->radioAqua},     {Qt::Key_Up, form->radioBlack},
+            {Qt::Key_Up, form->radioWhite},      {Qt::Key_Up, form->radioRed},
+            {Qt::Key_Down, form->radioWhite},    {Qt::Key_Down, form->radioBlack},
+        };
+        form->radioBlack->setFocus();
+        QCOMPARE(QApplication::focusWidget(), form->radioBlack);
+        int step = 0;
+        for (const auto& s : steps) {
+            const QByteArray where = "step " + QByteArray::number(++step) + ", to " +
+                                     s.expected->objectName().toUtf8();
+            selected.clear();
+            QTest::keyClick(QApplication::focusWidget(), s.key);
+            QVERIFY2(selected.size() == 1 && selected[0] == s.expected, where);
+            QVERIFY2(QApplication::focusWidget() == s.expected, where);
+            QVERIFY2(form->brush().BrushColor == s.expected->Color(), where);
+            for (const auto& [swatch, name] : group) {
+                QVERIFY2(swatch->isChecked() == (swatch == s.expected), where + ": " + name);
+                QVERIFY2((swatch->focusPolicy() == Qt::StrongFocus) == (swatch == s.expected), where + ": " + name);
+            }
+        }
+    }
+
+    // Every paper the program makes, at start-up, by Clear and after a
+    // resize, has the display's format; the brush paints on it in the
+    // nearest colour it has, the control shows it and Save writes it.
+    void newPapersTakeTheDisplaysFormat_data()
+    {
+        QTest::addColumn<int>("displayBits");
+        QTest::addColumn<int>("paperBits");
+        QTest::addColumn<TColor>("redInk");
+        QTest::newRow("32") << 32 << 32 << clRed;
+        QTest::newRow("24") << 24 << 24 << clRed;
+        QTest::newRow("16") << 16 << 16 << clRed;
+        QTest::newRow("15") << 15 << 16 << clRed;
+        QTest::newRow("8") << 8 << 8 << clRed;
+        QTest::newRow("4") << 4 << 4 << clRed;
+        QTest::newRow("1") << 1 << 1 << clBlack;
+    }
+    void newPapersTakeTheDisplaysFormat()
+    {
+        QFETCH(int, displayBits);
+        QFETCH(int, paperBits);
+        QFETCH(TColor, redInk);
+        restartOnDisplay(displayBits);
+        QCOMPARE(paper().bitsPerPixel(), paperBits);
+        QCOMPARE(paper().width(), form->imgPaper->width());
+        QCOMPARE(inkedPixels(paper()), 0);
+
+        pointAt(100, 100);
+        desktop.leftButton = true;
+        for (int i = 0; i < 10; ++i)
+            form->Timer1Timer(nullptr);
+        QCOMPARE(paper().pixel(100, 100), clBlack);
+        form->radioRed->click();
+        pointAt(200, 100);
+        for (int i = 0; i < 10; ++i)
+            form->Timer1Timer(nullptr);
+        QCOMPARE(paper().pixel(200, 100), redInk);
+        QCOMPARE(paper().pixel(300, 100), clWhite);
+        QCOMPARE(shownAt(100, 100), QColor(Qt::black));
+        QCOMPARE(shownAt(200, 100), QColor(redOf(redInk), greenOf(redInk), blueOf(redInk)));
+        QCOMPARE(shownAt(300, 100), QColor(Qt::white));
+
+        QTemporaryDir folder;
+        const std::string path = folder.filePath("paper.bmp").toStdString();
+        desktop.fileAnswer = [&](FileDialog& dialog) {
+            dialog.FileName = path;
+            dialog.FilterIndex = 1;
+            return true;
+        };
+        form->btnSave->click();
+        QFile saved(QString::fromStdString(path));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray bytes = saved.readAll();
+        QVERIFY(bytes.size() > 54);
+        QCOMPARE(int(quint8(bytes[28])) | int(quint8(bytes[29])) << 8, paperBits);
+        QCOMPARE(bytes.mid(30, 4), QByteArray(4, '\0')); // no compression, no bit fields
+
+        QTest::keyClick(form.get(), Qt::Key_C);
+        QCOMPARE(paper().bitsPerPixel(), paperBits);
+        QCOMPARE(inkedPixels(paper()), 0);
+
+        form->Timer1->setEnabled(false);
+        form->resize(640, 480);
+        QCoreApplication::processEvents();
+        QVERIFY(form->imgPaper->Picture.isEmpty());
+        form->Timer1Timer(nullptr);
+        QCOMPARE(paper().bitsPerPixel(), paperBits);
+        QCOMPARE(paper().width(), 640);
+        QCOMPARE(shownAt(600, 400), QColor(Qt::white));
+
+        QCOMPARE(desktop.displayBitsReads, 1); // read once, at start-up
     }
 
     void layoutTable()

@@ -48,6 +48,7 @@ public:
     int ShowModal(QDialog&, QWidget*) override { return 0; }
     QPoint CursorPos() override { return QPoint(-10000, -10000); }
     bool LeftButtonHeld() override { return false; }
+    int DisplayBitsPerPixel() override { return 32; }
     bool executePrinterSetup(QPrinter& printer) override
     {
         ++setupCalls;
