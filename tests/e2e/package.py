@@ -18,56 +18,16 @@ import sys
 import tempfile
 
 import harness
-import settings_write
+import settings_user
 import version
-
-USER = "nobody"
-
-
-def settings_in_home(home):
-    path = os.path.join(home, ".config", "Zunpako", "Zunpako.INI")
-    try:
-        with open(path, "rb") as f:
-            return path, f.read().decode("utf-8", "replace")
-    except FileNotFoundError:
-        return path, None
-
-
-def check_version(session, window):
-    dialog = version.open_dialog(session, window)
-    harness.wait_until(lambda: version.looks_like_version_1000(dialog.screenshot()), 5,
-                       "the version 1.0.0.0 in the version dialog")
-    session.key("Escape")
-    session.wait_no_window(version.TITLE)
 
 
 def test(session, executable):
-    app = session.start_app(executable, user=USER, copy=False, env={"XDG_CONFIG_HOME": None})
-    window = app.main_window()
-    harness.wait_until(lambda: window.frame_rect() == harness.Rect(0, 0, 500, 400), 5,
-                       "the first frame at (0, 0), 500 x 400 (it is %s)" % (window.frame_rect(),))
-    check_version(session, window)
-
-    left, _, top, _ = window.frame_extents()
-    session.xdotool("windowmove", window.id, 240 + left, 150 + top)
-    window.resize(600, 460)
-    frame = settings_write.settled_frame(window)
-    harness.check(frame != harness.Rect(0, 0, 500, 400), "the window did not move")
-    settings_write.exit_with_yes(session, window)
-    harness.check(app.wait_exit(timeout=5) == 0, "exit code")
-
-    path, ini = settings_in_home(app.home)
-    harness.check(ini == settings_write.expected_ini(frame),
-                  "%s after Exit:\n%r\nexpected for the frame %s:\n%r"
-                  % (path, ini, frame, settings_write.expected_ini(frame)))
-
-    again = session.start_app(executable, user=USER, copy=False,
-                              env={"HOME": app.home, "XDG_CONFIG_HOME": None})
-    window = again.main_window()
-    harness.wait_until(lambda: window.frame_rect() == frame, 5,
-                       "the second start's frame at %s (it is %s)" % (frame, window.frame_rect()))
-    settings_write.exit_with_yes(session, window)
-    harness.check(again.wait_exit(timeout=5) == 0, "exit code of the second run")
+    app = session.start_app(executable, user=settings_user.USER, copy=False, env={"XDG_CONFIG_HOME": None})
+    version.check_shown(session, app.main_window(), timeout=5)
+    frame = settings_user.move_and_exit(session, app)
+    settings_user.check_saved_in_home(app, frame)
+    settings_user.check_second_start(session, executable, app.home, frame, copy=False)
 
 
 def unpack(deb):

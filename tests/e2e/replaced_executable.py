@@ -36,14 +36,6 @@ def running_path(app):
     return os.readlink("/proc/%d/exe" % app.process.pid)
 
 
-def check_version_shown(session, window):
-    dialog = version.open_dialog(session, window)
-    harness.wait_until(lambda: version.looks_like_version_1000(dialog.screenshot()), 10,
-                       "1.0.0.0 in the version label after the executable was replaced")
-    session.key("Escape")
-    session.wait_no_window(version.TITLE)
-
-
 def exit_and_check_settings(session, app, window):
     frame = settings_write.settled_frame(window)
     settings_write.exit_with_yes(session, window)
@@ -67,7 +59,7 @@ def check_renamed_over(session, executable):
                   "the system names the running program %r" % running_path(app))
     # The new file's own version record is missing: a label read from the
     # path would be empty.
-    check_version_shown(session, window)
+    version.check_shown(session, window)
     harness.check(window.name() == "Zunpako", "the window is named %r" % window.name())
     exit_and_check_settings(session, app, window)
     harness.check(not os.path.exists(os.path.join(app.dir, "Zunpako (deleted).INI")),
@@ -82,7 +74,7 @@ def check_moved_aside(session, executable):
     shutil.copy2(executable, app.executable)
     harness.check(running_path(app) == app.executable + ".old",
                   "the system names the running program %r" % running_path(app))
-    check_version_shown(session, window)
+    version.check_shown(session, window)
     exit_and_check_settings(session, app, window)
 
 

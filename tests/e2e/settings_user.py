@@ -50,14 +50,9 @@ def move_and_exit(session, app):
     return frame
 
 
-def test(session, executable):
+def check_saved_in_home(app, frame):
+    """The frame is in $HOME/.config/Zunpako/Zunpako.INI, in folders private to the user."""
     uid = pwd.getpwnam(USER).pw_uid
-    app = session.start_app(executable, user=USER, env={"XDG_CONFIG_HOME": None})
-    folder = os.stat(app.dir)
-    harness.check(folder.st_uid != uid and not folder.st_mode & 0o022,
-                  "the user could write the program's folder")
-    frame = move_and_exit(session, app)
-
     ini_path = os.path.join(app.home, ".config", "Zunpako", "Zunpako.INI")
     ini = read(ini_path)
     harness.check(ini == settings_write.expected_ini(frame),
@@ -66,14 +61,29 @@ def test(session, executable):
     check_private_folder(os.path.join(app.home, ".config"), uid)
     check_private_folder(os.path.dirname(ini_path), uid)
     harness.check(os.stat(ini_path).st_uid == uid, "the settings file is not the user's")
-    harness.check(app.read_ini() is None, "a settings file appeared beside the executable")
 
-    again = session.start_app(executable, user=USER, env={"HOME": app.home, "XDG_CONFIG_HOME": None})
+
+def check_second_start(session, executable, home, frame, **start_options):
+    """A second start with the same HOME comes back at the saved frame."""
+    again = session.start_app(executable, user=USER, env={"HOME": home, "XDG_CONFIG_HOME": None},
+                              **start_options)
     window = again.main_window()
     harness.wait_until(lambda: window.frame_rect() == frame, 5,
                        "the second start's frame at %s (it is %s)" % (frame, window.frame_rect()))
     settings_write.exit_with_yes(session, window)
     harness.check(again.wait_exit(timeout=5) == 0, "exit code of the second run")
+
+
+def test(session, executable):
+    uid = pwd.getpwnam(USER).pw_uid
+    app = session.start_app(executable, user=USER, env={"XDG_CONFIG_HOME": None})
+    folder = os.stat(app.dir)
+    harness.check(folder.st_uid != uid and not folder.st_mode & 0o022,
+                  "the user could write the program's folder")
+    frame = move_and_exit(session, app)
+    check_saved_in_home(app, frame)
+    harness.check(app.read_ini() is None, "a settings file appeared beside the executable")
+    check_second_start(session, executable, app.home, frame)
 
     # XDG_CONFIG_HOME, when set, is the configuration folder.
     config = os.path.join(app.home, "xdg")

@@ -59,6 +59,15 @@ def open_dialog(session, window):
     return session.wait_for_window(TITLE)
 
 
+def check_shown(session, window, timeout=10):
+    """Opens the version dialog, waits for 1.0.0.0 in it and closes it with Esc."""
+    dialog = open_dialog(session, window)
+    harness.wait_until(lambda: looks_like_version_1000(dialog.screenshot()), timeout,
+                       "the version 1.0.0.0 in the version dialog")
+    session.key("Escape")
+    session.wait_no_window(TITLE)
+
+
 def test(session, executable):
     app = session.start_app(executable)
     window = app.main_window()
