@@ -21,6 +21,8 @@ struct Variant {
     bool exactRewrite; // written back byte for byte while nothing is drawn
 };
 
+void PrintTo(const Variant& v, std::ostream* out) { *out << v.name; }
+
 // depth x compression x header x row order
 const Variant Variants[] = {
     {"Pal1", {40, 1, 0, false, {}, 2}, NearRed, clBlack, true},

@@ -26,6 +26,8 @@ struct Damage {
     Kind expected;
 };
 
+void PrintTo(const Damage& d, std::ostream* out) { *out << d.name; }
+
 const Layout Pal8{40, 8, 0, false, {}, 8};
 const Layout Pal8Core{12, 8, 0, false, {}, 8};
 const Layout Rgb16{40, 16, 3, false, {0xF800, 0x07E0, 0x001F, 0}, 0};
@@ -168,6 +170,8 @@ struct Defined {
     std::function<void(Bytes&)> damage;
     std::function<TColor(std::int32_t x, std::int32_t y)> expected;
 };
+
+void PrintTo(const Defined& d, std::ostream* out) { *out << d.name; }
 
 std::function<TColor(std::int32_t, std::int32_t)> pattern(const Layout& l)
 {

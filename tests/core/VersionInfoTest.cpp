@@ -1,5 +1,7 @@
 #include "platform/VersionInfo.h"
 
+#include "ScratchFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -302,7 +304,11 @@ TEST(VersionInfoTest, TheExecutableCarriesItsRecord)
 
 TEST(VersionInfoTest, FilesWithoutARecordGiveEmptyText)
 {
-    const std::string folder = ::testing::TempDir();
+    // A folder of its own: other test processes, this same test in another
+    // build among them, write beside it in the shared temporary folder.
+    const ScratchFolder scratch;
+    ASSERT_FALSE(scratch.path().empty());
+    const std::string& folder = scratch.path();
     std::ifstream in(kExecutable, std::ios::binary | std::ios::ate);
     Bytes program(static_cast<std::size_t>(in.tellg()));
     in.seekg(0);

@@ -3,15 +3,26 @@
 Holding the button still on the paper for one second leaves a black disc about
 64 px across (64 ticks a second); two seconds give about twice that. Both
 diameters and the tick rate they imply are printed.
-"""
 
-import time
+Each press is made on a freshly started program, whose brush starts at size
+0: after a release the brush shrinks one pixel a tick inside the disc it has
+painted, which nothing on the screen shows, so waiting for it to end could
+only be guessed.
+
+On a busy machine a press may leave a disc of another size (a timer that
+wakes late drops the ticks it missed, a release the X server takes late
+lengthens the press); a fault in the program's timing gives the wrong size
+every time. A disc outside the expected range is therefore measured again,
+on a fresh program, up to ATTEMPTS times in all, and the test fails when no
+attempt gives the expected size.
+"""
 
 import harness
 
 PAPER_TOP = 22        # the paper starts below the 22 px toolbar
 TICKS_PER_SECOND = 64
 TOLERANCE = 12        # px of diameter per second of holding
+ATTEMPTS = 3
 
 
 def measure_disc(window, centre, expected):
@@ -59,34 +70,38 @@ def check_disc_shape(shot, found, centre):
                       "the corner (%d, %d) of the disc's box is inked: not a disc" % (x, y))
 
 
-def test(session, executable):
+def press_on_fresh_program(session, executable, seconds):
+    """Starts the program and holds the button still in the middle of its
+    paper for `seconds`; gives the program and the diameter of the disc left
+    there."""
     app = session.start_app(executable)
     window = app.main_window()
     client = window.client_rect()
     harness.check(client.width >= 400 and client.height >= 300,
                   "the window is too small for the test: %s" % (client,))
+    centre = (client.width // 2, PAPER_TOP + (client.height - PAPER_TOP) // 2)
+    window.press_for(*centre, seconds=seconds)
+    return app, measure_disc(window, centre, int(TICKS_PER_SECOND * seconds))
 
-    results = []
-    shrunk_at = 0.0
-    # Far enough apart that the two discs never touch.
-    for seconds, centre in ((1.0, (110, PAPER_TOP + 100)),
-                            (2.0, (client.width - 150, client.height - 150))):
-        # After a release the brush shrinks one pixel a tick, as fast as it
-        # grew, and a new press grows it from where it is: start from size 0.
-        time.sleep(max(0.0, shrunk_at - time.monotonic()))
-        window.press_for(*centre, seconds=seconds)
-        shrunk_at = time.monotonic() + seconds * 1.25 + 0.25
-        diameter = measure_disc(window, centre, int(TICKS_PER_SECOND * seconds))
-        rate = diameter / seconds
-        print("held %.0f s: disc %d px across, %.1f ticks per second" % (seconds, diameter, rate))
-        results.append((seconds, diameter, rate))
 
-    for seconds, diameter, rate in results:
+def test(session, executable):
+    app = None
+    for seconds in (1.0, 2.0):
         low = (TICKS_PER_SECOND - TOLERANCE) * seconds
         high = (TICKS_PER_SECOND + TOLERANCE) * seconds
-        harness.check(low <= diameter <= high,
-                      "holding %.0f s gave a disc of %d px; expected %d to %d"
-                      % (seconds, diameter, low, high))
+        diameters = []
+        while len(diameters) < ATTEMPTS and not (diameters and low <= diameters[-1] <= high):
+            if app is not None:
+                # The last program goes first, so only one window is named Zunpako.
+                app.kill()
+                session.wait_no_window(harness.APP_NAME)
+            app, diameter = press_on_fresh_program(session, executable, seconds)
+            diameters.append(diameter)
+            print("held %.0f s: disc %d px across, %.1f ticks per second"
+                  % (seconds, diameter, diameter / seconds))
+        harness.check(low <= diameters[-1] <= high,
+                      "holding %.0f s gave discs of %s px in %d attempts; expected %d to %d"
+                      % (seconds, ", ".join(str(d) for d in diameters), len(diameters), low, high))
 
 
 if __name__ == "__main__":

@@ -8,14 +8,14 @@
   far inwards stops at exactly that size.
 """
 
-import time
-
 import harness
 
 PAPER_TOP = 22
 BUTTON_TOP, BUTTON_HEIGHT, BUTTON_WIDTH = 2, 20, 53
 SWATCH_WIDTH = 19
 MIN_WIDTH, MIN_HEIGHT = 500, 400
+# A screen point the window does not cover: the screen's bottom-right corner.
+OFF_WINDOW = (harness.SCREEN_WIDTH - 5, harness.SCREEN_HEIGHT - 5)
 
 BUTTONS = [("Clear", 0), ("Save", 53), ("Load", 106), ("Print", 159),
            ("Version", 220), ("Exit", 273)]
@@ -23,6 +23,10 @@ SWATCHES = [("black", 334, harness.BLACK), ("white", 353, harness.WHITE),
             ("aqua", 372, harness.AQUA), ("blue", 391, harness.BLUE),
             ("lime", 410, harness.LIME), ("yellow", 429, harness.YELLOW),
             ("fuchsia", 448, harness.FUCHSIA), ("red", 467, harness.RED)]
+
+
+def inside(rect, point):
+    return rect.x <= point[0] < rect.x + rect.width and rect.y <= point[1] < rect.y + rect.height
 
 
 def check_swatches(shot):
@@ -62,18 +66,19 @@ def paper_is_white(window):
     return paper.bbox(lambda c: c != harness.WHITE) is None
 
 
-def paint(window, point, seconds=0.25):
+def paint(session, window, point, seconds=0.25):
     window.press_for(*point, seconds=seconds)
     harness.wait_until(lambda: harness.is_dark(window.screenshot().pixel(*point)), 10,
                        "ink at %s" % (point,))
-    # With the button up the brush shrinks one pixel a tick and stamps again
-    # until it reaches 0; let it get there so nothing is painted later.
-    time.sleep(seconds + 0.3)
+    # With the button up the brush goes on stamping while it shrinks, but only
+    # while the pointer is on the paper: take the pointer off the window, so
+    # nothing is painted later.
+    session.mouse_move(*OFF_WINDOW)
 
 
 def check_command_keys(session, app, window):
     dot = (150, PAPER_TOP + 150)
-    paint(window, dot)
+    paint(session, window, dot)
     window.activate()
     before = {w.id for w in app.windows()}
     for key in ("x", "shift+x", "alt+x"):
@@ -135,7 +140,9 @@ def test(session, executable):
     harness.check(client.width >= 486, "the client area (%s) is too narrow for the toolbar" % (client,))
 
     # The pointer off the window, so no button is drawn raised under it.
-    session.mouse_move(5, 5)
+    harness.check(not inside(window.frame_rect(), OFF_WINDOW),
+                  "the window covers %s, the point kept for the pointer" % (OFF_WINDOW,))
+    session.mouse_move(*OFF_WINDOW)
 
     def drawn():
         shot = window.screenshot()

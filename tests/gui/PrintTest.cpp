@@ -1,19 +1,19 @@
-// Printing: the stretched drawing on a raster target, and the Print command
-// through a private CUPS scheduler with a PDF queue (cups.py starts it around
-// this test and hands it over in CUPS_SERVER and ZUNPAKO_CUPS_DIR).
+// Printing: the Print command and the printer through a private CUPS
+// scheduler with a PDF queue (cups.py starts it around this test and hands it
+// over in CUPS_SERVER and ZUNPAKO_CUPS_DIR). The drawing on raster targets is
+// PrintDrawingTest's.
+
+#include "TestPapers.h"
 
 #include "Main.h"
 #include "app/Application.h"
 #include "app/Desktop.h"
 #include "app/Timer.h"
-#include "files/PictureFile.h"
 #include "paper/Bitmap.h"
 #include "paper/PaperWidget.h"
 #include "platform/Exception.h"
 #include "platform/Messages.h"
-#include "print/PrintPage.h"
 #include "print/StretchDraw.h"
-#include "print/StretchGeometry.h"
 #include "print/TPrinter.h"
 
 #include <QDeadlineTimer>
@@ -31,7 +31,6 @@
 
 #include <functional>
 #include <memory>
-#include <set>
 
 namespace {
 
@@ -62,49 +61,6 @@ public:
 
 // --- papers ---------------------------------------------------------------
 
-std::vector<RgbQuad> palette(const std::vector<TColor>& colors, int bitsPerPixel)
-{
-    std::vector<RgbQuad> table(std::size_t(1) << bitsPerPixel);
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        const TColor c = colors[i % colors.size()];
-        table[i] = RgbQuad{blueOf(c), greenOf(c), redOf(c), 0};
-    }
-    return table;
-}
-
-// A paper of the given depth whose pixel (x, y) is colorAt(x, y), as near as
-// the depth allows; paletted depths get the colours as their table.
-Bitmap makePaper(int width, int height, int bitsPerPixel, const std::vector<TColor>& colors,
-                 const std::function<TColor(int, int)>& colorAt, ColorMasks masks = {})
-{
-    Bitmap paper = bitsPerPixel <= 8 ? Bitmap(width, height, bitsPerPixel, palette(colors, bitsPerPixel))
-                                     : Bitmap(width, height, bitsPerPixel, {}, masks);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            paper.setPixelValue(x, y, paper.pixelValue(colorAt(x, y)));
-    return paper;
-}
-
-const std::vector<TColor> kMixColors = {rgb(255, 0, 0),   rgb(0, 160, 0),  rgb(0, 0, 255),
-                                        rgb(255, 255, 0), rgb(0, 0, 0),    rgb(255, 255, 255),
-                                        rgb(128, 64, 32), rgb(40, 200, 240)};
-
-Bitmap mixedPaper(int width, int height, int bitsPerPixel, ColorMasks masks = {})
-{
-    const int usable = bitsPerPixel == 1 ? 2 : int(kMixColors.size());
-    return makePaper(
-        width, height, bitsPerPixel, kMixColors,
-        [&](int x, int y) { return kMixColors[std::size_t((x * 3 + y * 5) % usable)]; }, masks);
-}
-
-// Bit-field layouts other than the depth's usual one.
-ColorMasks bitFields(int bitsPerPixel)
-{
-    if (bitsPerPixel == 16)
-        return ColorMasks{0xF800, 0x07E0, 0x001F, 0}; // 5-6-5
-    return ColorMasks{0x000000FF, 0x0000FF00, 0x00FF0000, 0}; // red in the low byte
-}
-
 // A distinct colour in each corner, a one-pixel border and a grey inside; no
 // pixel is white, so the picture's extent on a white page is easy to find.
 const TColor kInside = rgb(200, 200, 200);
@@ -130,8 +86,6 @@ Bitmap cornerPaper(int width, int height, int bitsPerPixel)
         return left || right || top || bottom ? kBorder : kInside;
     });
 }
-
-QRgb qrgbOf(TColor c) { return qRgb(redOf(c), greenOf(c), blueOf(c)); }
 
 bool near(QRgb a, QRgb b, int tolerance)
 {
@@ -161,22 +115,29 @@ void setQueue(bool present)
     QCOMPARE(process.exitCode(), 0);
 }
 
-bool queueExists(const QString& queue)
+// The scheduler's default destination, empty when it has none.
+QString defaultQueue()
 {
     QProcess process;
-    process.start(QStringLiteral("lpstat"), {QStringLiteral("-p"), queue});
-    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
-        && process.exitCode() == 0;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C")); // the answer in English
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral("lpstat"), {QStringLiteral("-d")});
+    process.waitForFinished(60000);
+    const QString answer = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    const QString head = QStringLiteral("system default destination: ");
+    return answer.startsWith(head) ? answer.mid(head.size()) : QString();
 }
 
-// Gives the queue back when a test that took it away ends early, so that
-// the later tests still have their printer.
+// Gives the queue back, as the default printer, however the test that took
+// it away ends (a failed check returns from the test function at once), so
+// that the later tests still have their printer.
 class QueueBack {
 public:
     QueueBack() = default;
     ~QueueBack()
     {
-        if (!queueExists(QStringLiteral("zpdf")))
+        if (defaultQueue() != QLatin1String("zpdf"))
             setQueue(true);
     }
     QueueBack(const QueueBack&) = delete;
@@ -449,15 +410,7 @@ class PrintTest : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
-
-    void drawsEveryDepthExactly_data();
-    void drawsEveryDepthExactly();
-    void leavesTheTargetAsItFoundIt();
-    void refusesAnEmptyPaperWithoutDrawing();
-    void filesOfEitherRowOrderComeOutUpright_data();
-    void filesOfEitherRowOrderComeOutUpright();
-    void pagePlaysBackWithTheStateItWasDrawnWith_data();
-    void pagePlaysBackWithTheStateItWasDrawnWith();
+    void init();
 
     void noDefaultPrinterShowsTheMessageAndOpensNoDialog();
     void cancelPrintsNothing();
@@ -497,6 +450,18 @@ void PrintTest::cleanupTestCase()
     m_application.reset();
 }
 
+// Every test starts from a setup dialog that accepts, no messages, no job
+// file and the finished jobs counted afresh: a test that failed half-way
+// leaves none of its own answers to the next one.
+void PrintTest::init()
+{
+    m_desktop.onSetup = [](QPrinter&) { return true; };
+    m_desktop.messages.clear();
+    m_desktop.setupCalls = 0;
+    QFile::remove(jobFile());
+    m_finished = int(finishedJobs().size());
+}
+
 bool PrintTest::print()
 {
     return Application->Dispatch([] { frmMain->btnPrintClick(nullptr); });
@@ -506,191 +471,6 @@ void PrintTest::waitForJobAndRead(int count, PrintedJob& job)
 {
     QVERIFY2(waitForFinishedJobs(count), "the print job did not finish");
     job = readJob(m_scratch);
-}
-
-// --- the drawing on a raster target -------------------------------------------
-
-void PrintTest::drawsEveryDepthExactly_data()
-{
-    QTest::addColumn<int>("bitsPerPixel");
-    QTest::addColumn<QSize>("paperSize");
-    QTest::addColumn<QRect>("target");
-    QTest::addColumn<bool>("withBitFields");
-    for (int bpp : {1, 4, 8, 16, 24, 32}) {
-        const QByteArray depth = QByteArray::number(bpp) + "-bit ";
-        QTest::newRow(depth + "odd enlargement") << bpp << QSize(5, 3) << QRect(2, 1, 13, 7) << false;
-        QTest::newRow(depth + "reduction") << bpp << QSize(7, 5) << QRect(0, 0, 4, 3) << false;
-        QTest::newRow(depth + "one pixel") << bpp << QSize(1, 1) << QRect(3, 2, 9, 4) << false;
-        QTest::newRow(depth + "wider, not as tall") << bpp << QSize(4, 6) << QRect(1, 3, 17, 5) << false;
-    }
-    QTest::newRow("16-bit 5-6-5 bit fields") << 16 << QSize(5, 3) << QRect(2, 1, 13, 7) << true;
-    QTest::newRow("32-bit bit fields, red low") << 32 << QSize(5, 3) << QRect(2, 1, 13, 7) << true;
-}
-
-void PrintTest::drawsEveryDepthExactly()
-{
-    QFETCH(int, bitsPerPixel);
-    QFETCH(QSize, paperSize);
-    QFETCH(QRect, target);
-    QFETCH(bool, withBitFields);
-    const Bitmap paper = mixedPaper(paperSize.width(), paperSize.height(), bitsPerPixel,
-                                    withBitFields ? bitFields(bitsPerPixel) : ColorMasks{});
-    const QRgb untouched = qRgb(1, 2, 3);
-    QImage image(20, 12, QImage::Format_RGB32);
-    image.fill(untouched);
-    {
-        QPainter painter(&image);
-        drawBitmapStretched(painter, TRect{target.left(), target.top(), target.right() + 1, target.bottom() + 1},
-                            paper);
-    }
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            QRgb expected = untouched;
-            if (target.contains(x, y))
-                expected = qrgbOf(paper.pixel(stretchSource(x - target.left(), paper.width(), target.width()),
-                                              stretchSource(y - target.top(), paper.height(), target.height())));
-            if (image.pixel(x, y) != expected)
-                QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) is %3, not %4")
-                                     .arg(x).arg(y).arg(image.pixel(x, y), 0, 16).arg(expected, 0, 16)));
-        }
-}
-
-void PrintTest::leavesTheTargetAsItFoundIt()
-{
-    QImage image(40, 30, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-    const QPainter::RenderHints hints = painter.renderHints();
-    painter.translate(3, 2);
-    painter.setPen(QPen(Qt::red, 3));
-    painter.setBrush(Qt::green);
-    painter.setOpacity(0.5);
-    const QTransform transform = painter.transform();
-
-    const Bitmap paper = mixedPaper(3, 3, 24);
-    drawBitmapStretched(painter, TRect{0, 0, 30, 21}, paper);
-
-    QCOMPARE(painter.renderHints(), hints);
-    QCOMPARE(painter.transform(), transform);
-    QCOMPARE(painter.pen(), QPen(Qt::red, 3));
-    QCOMPARE(painter.brush(), QBrush(Qt::green));
-    QCOMPARE(painter.opacity(), 0.5);
-    painter.end();
-    // Drawn opaque and unsmoothed whatever the painter had set, at the shift.
-    QCOMPARE(image.pixel(3 + 0, 2 + 0), qrgbOf(paper.pixel(0, 0)));
-    QCOMPARE(image.pixel(3 + 9, 2 + 6), qrgbOf(paper.pixel(0, 0)));
-    QCOMPARE(image.pixel(3 + 10, 2 + 7), qrgbOf(paper.pixel(1, 1)));
-    QCOMPARE(image.pixel(3 + 29, 2 + 20), qrgbOf(paper.pixel(2, 2)));
-    QCOMPARE(image.pixel(2, 1), qRgb(255, 255, 255));
-}
-
-void PrintTest::refusesAnEmptyPaperWithoutDrawing()
-{
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    const QImage before = image;
-    QPainter painter(&image);
-    try {
-        drawBitmapStretched(painter, TRect{0, 0, 8, 8}, Bitmap());
-        QFAIL("an empty paper was drawn");
-    } catch (const EInvalidGraphic& error) {
-        QCOMPARE(QString::fromStdString(error.message()), QString::fromUtf8(msg::InvalidGraphic));
-    }
-    painter.end();
-    QCOMPARE(image, before);
-}
-
-void PrintTest::filesOfEitherRowOrderComeOutUpright_data()
-{
-    QTest::addColumn<QString>("file");
-    QTest::addColumn<QString>("reference");
-    QTest::newRow("8-bit, rows bottom-up") << "pal8.bmp" << "pal8.png";
-    QTest::newRow("8-bit, rows top-down") << "pal8topdown.bmp" << "pal8.png";
-    QTest::newRow("16-bit 5-6-5, bottom-up") << "rgb16-565.bmp" << "rgb16-565.png";
-}
-
-// Drawn twice as large, each file pixel is a 2 x 2 block of its reference
-// picture's pixel: upright, in its own colour, whatever the row order.
-void PrintTest::filesOfEitherRowOrderComeOutUpright()
-{
-    QFETCH(QString, file);
-    QFETCH(QString, reference);
-    const QString suite = qEnvironmentVariable("ZUNPAKO_FIXTURES_DIR", QStringLiteral(ZUNPAKO_FIXTURES_DIR))
-        + QStringLiteral("/bmpsuite/");
-    const Bitmap paper = loadPicture((suite + QStringLiteral("good/") + file).toStdString(), PictureFormat::Bmp);
-    const QImage expected =
-        QImage(suite + QStringLiteral("reference/") + reference).convertToFormat(QImage::Format_RGB32);
-    QCOMPARE(QSize(paper.width(), paper.height()), expected.size());
-
-    QImage target(2 * paper.width(), 2 * paper.height(), QImage::Format_RGB32);
-    target.fill(Qt::white);
-    {
-        QPainter painter(&target);
-        drawBitmapStretched(painter, TRect{0, 0, target.width(), target.height()}, paper);
-    }
-    for (int y = 0; y < target.height(); ++y)
-        for (int x = 0; x < target.width(); ++x)
-            if (target.pixel(x, y) != expected.pixel(x / 2, y / 2))
-                QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) is %3, the file's %4")
-                                     .arg(x).arg(y).arg(target.pixel(x, y), 0, 16)
-                                     .arg(expected.pixel(x / 2, y / 2), 0, 16)));
-}
-
-void PrintTest::pagePlaysBackWithTheStateItWasDrawnWith_data()
-{
-    QTest::addColumn<QTransform>("transform");
-    QTest::addColumn<bool>("smooth");
-    QTest::addColumn<qreal>("opacity");
-    QTest::newRow("plain") << QTransform() << false << 1.0;
-    QTest::newRow("shifted and scaled, smoothed") << QTransform(1.5, 0, 0, 2.5, 3, 4) << true << 1.0;
-    QTest::newRow("turned, half opaque") << QTransform().translate(30, 2).rotate(60) << false << 0.5;
-    QTest::newRow("turned, smoothed") << QTransform().translate(30, 2).rotate(60) << true << 1.0;
-}
-
-// The printer's page in memory, played back onto a raster target, gives what
-// drawing straight onto that target gives: nothing of the drawing state is
-// lost on the way, as nothing may be on the way to the printer.
-void PrintTest::pagePlaysBackWithTheStateItWasDrawnWith()
-{
-    QFETCH(QTransform, transform);
-    QFETCH(bool, smooth);
-    QFETCH(qreal, opacity);
-    QImage picture(5, 4, QImage::Format_RGB32);
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x)
-            picture.setPixel(x, y, qrgbOf(kMixColors[std::size_t(x + 2 * y) % kMixColors.size()]));
-    const auto draw = [&](QPainter& painter) {
-        painter.setTransform(transform);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
-        painter.setOpacity(opacity);
-        painter.drawImage(QRectF(2, 1, 17, 9), picture, QRectF(1, 0, 4, 3));
-        painter.resetTransform();
-        painter.setOpacity(1.0);
-        painter.drawImage(QPointF(0, 20), picture);
-    };
-    const QSize size(40, 30);
-    QImage direct(size, QImage::Format_RGB32);
-    direct.fill(Qt::white);
-    {
-        QPainter painter(&direct);
-        draw(painter);
-    }
-
-    PrintPage page(size, 96, 96);
-    {
-        QPainter painter(&page);
-        draw(painter);
-    }
-    QVERIFY(page.printable());
-    QImage played(size, QImage::Format_RGB32);
-    played.fill(Qt::white);
-    {
-        QPainter painter(&played);
-        page.playBack(painter);
-    }
-    QCOMPARE(played, direct);
-    QVERIFY(played != QImage(size, QImage::Format_RGB32));
 }
 
 // --- the Print command through the private scheduler --------------------------
@@ -726,7 +506,6 @@ void PrintTest::cancelPrintsNothing()
     const int taken = jobsTaken();
     m_desktop.onSetup = [](QPrinter&) { return false; };
     QVERIFY(print());
-    m_desktop.onSetup = [](QPrinter&) { return true; };
     QCOMPARE(jobsTaken(), taken);
     QVERIFY(m_desktop.messages.isEmpty());
     QVERIFY(frmMain->Timer1->Enabled());
@@ -813,7 +592,6 @@ void PrintTest::printsLandscapeAndKeepsTheChoice()
     };
     QVERIFY(print());
     QCOMPARE(preselected, QPageLayout::Landscape);
-    m_desktop.onSetup = [](QPrinter&) { return true; };
 }
 
 void PrintTest::printsOnThePrintableAreaOfTheSheet_data()
