@@ -1,0 +1,40 @@
+# The core's sources, relative to src/: plain C++17 that includes no Qt.
+# The program's build and the fuzz targets (a project of their own) both
+# build the core from this one list.
+set(ZUNPAKO_CORE_SOURCES
+    # The error box's texts and the brush timer's clock; the file dialogs' name rule.
+    app/ErrorText.h app/ErrorText.cpp
+    app/FileDialogName.h app/FileDialogName.cpp
+    app/TickClock.h app/TickClock.cpp
+
+    # The paper bitmap in every BMP pixel format, its canvas, the brush.
+    paper/Types.h
+    paper/Bitmap.h paper/Bitmap.cpp
+    paper/DisplayFormat.h paper/DisplayFormat.cpp
+    paper/Canvas.h paper/Canvas.cpp
+    paper/Picture.h paper/Picture.cpp
+    paper/Brush.h paper/Brush.cpp
+
+    # The settings file: profile text, its integer values, the file object and its place.
+    files/IntegerText.h files/IntegerText.cpp
+    files/ProfileFile.h files/ProfileFile.cpp
+    files/IniFile.h files/IniFile.cpp
+    files/SettingsPlace.h files/SettingsPlace.cpp
+
+    # The picture codecs and the save/load entry points.
+    files/JpegCodec.h files/JpegCodec.cpp
+    files/ByteReader.h
+    files/BmpCodec.h files/BmpCodec.cpp
+    files/PictureFile.h files/PictureFile.cpp
+
+    # Where the paper lands on a printed page.
+    print/StretchGeometry.h print/StretchGeometry.cpp
+
+    # The operations the program asks of the system, and the executable's version record.
+    platform/Exception.h
+    platform/Messages.h platform/Messages.cpp
+    platform/SafeFile.h platform/SafeFile.cpp
+    platform/LargeBlock.h
+    platform/ModulePath.h platform/ModulePath.cpp
+    platform/VersionInfo.h platform/VersionInfo.cpp)
+list(TRANSFORM ZUNPAKO_CORE_SOURCES PREPEND "${CMAKE_CURRENT_LIST_DIR}/")
