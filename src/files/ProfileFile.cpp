@@ -1,5 +1,6 @@
 #include "files/ProfileFile.h"
 
+#include "platform/Ascii.h"
 #include "platform/SafeFile.h"
 
 #include <cerrno>
@@ -23,11 +24,6 @@ std::string_view trimmed(std::string_view text)
         return {};
     const auto last = text.find_last_not_of(Blanks);
     return text.substr(first, last - first + 1);
-}
-
-char asciiLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 bool sameName(std::string_view a, std::string_view b)

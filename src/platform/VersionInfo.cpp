@@ -1,5 +1,7 @@
 #include "platform/VersionInfo.h"
 
+#include "platform/Ascii.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -230,8 +232,6 @@ public:
     const std::uint8_t* at(std::size_t offset) const { return m_data + offset; }
 
 private:
-    static char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
     const std::uint8_t* m_data;
 };
 
