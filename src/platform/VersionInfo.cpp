@@ -1,15 +1,12 @@
 #include "platform/VersionInfo.h"
 
 #include "platform/Ascii.h"
+#include "platform/InputFile.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace versioninfo {
 
@@ -46,43 +43,15 @@ bool fits(std::uint64_t offset, std::uint64_t length, std::uint64_t fileSize)
     return offset <= fileSize && length <= fileSize - offset;
 }
 
-class File {
-public:
-    explicit File(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
-    {
-        struct stat info {};
-        if (m_fd >= 0 && ::fstat(m_fd, &info) == 0 && S_ISREG(info.st_mode))
-            m_size = static_cast<std::uint64_t>(info.st_size);
-    }
-    ~File()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
-
-    std::uint64_t size() const { return m_size; }
-
-    bool read(std::uint64_t offset, std::size_t length, std::vector<std::uint8_t>& out) const
-    {
-        if (!fits(offset, length, m_size))
-            return false;
-        out.resize(length);
-        std::size_t done = 0;
-        while (done < length) {
-            const ssize_t got = ::pread(m_fd, out.data() + done, length - done, static_cast<off_t>(offset + done));
-            if (got <= 0)
-                return false;
-            done += static_cast<std::size_t>(got);
-        }
-        return true;
-    }
-
-private:
-    int m_fd;
-    std::uint64_t m_size = 0;
-};
+// The length bytes at offset of the file, checked against its size before
+// anything is allocated; false when they are not all there.
+bool readPart(const InputFile& file, std::uint64_t offset, std::uint64_t length, std::vector<std::uint8_t>& out)
+{
+    if (!fits(offset, length, file.size()))
+        return false;
+    out.resize(static_cast<std::size_t>(length));
+    return file.readAt(offset, out.data(), out.size());
+}
 
 struct Section {
     std::uint64_t offset = 0;
@@ -91,10 +60,10 @@ struct Section {
 
 // Finds the version section through the section headers; false when the
 // file is no little-endian ELF64 file or has no such section.
-bool findVersionSection(const File& file, Section& found)
+bool findVersionSection(const InputFile& file, Section& found)
 {
     std::vector<std::uint8_t> header;
-    if (!file.read(0, elf::HeaderSize, header))
+    if (!readPart(file, 0, elf::HeaderSize, header))
         return false;
     if (std::memcmp(header.data(), "\x7F" "ELF", 4) != 0 || header[elf::ClassAt] != elf::Class64 ||
         header[elf::DataAt] != elf::LittleEndian)
@@ -105,7 +74,7 @@ bool findVersionSection(const File& file, Section& found)
         return false;
 
     std::vector<std::uint8_t> first;
-    if (!file.read(tableAt, elf::SectionHeaderSize, first))
+    if (!readPart(file, tableAt, elf::SectionHeaderSize, first))
         return false;
     // With many sections the count and the names' index move into section 0.
     std::uint64_t count = le16(&header[elf::SectionCountAt]);
@@ -118,11 +87,11 @@ bool findVersionSection(const File& file, Section& found)
         return false;
 
     std::vector<std::uint8_t> table;
-    if (!file.read(tableAt, static_cast<std::size_t>(count * entrySize), table))
+    if (!readPart(file, tableAt, static_cast<std::size_t>(count * entrySize), table))
         return false;
     const std::uint8_t* names = &table[namesIndex * entrySize];
     std::vector<std::uint8_t> nameTable;
-    if (!file.read(le64(names + elf::OffsetAt), static_cast<std::size_t>(le64(names + elf::SizeAt)), nameTable))
+    if (!readPart(file, le64(names + elf::OffsetAt), static_cast<std::size_t>(le64(names + elf::SizeAt)), nameTable))
         return false;
 
     const std::size_t wantedLength = std::strlen(VersionSectionName) + 1;
@@ -278,7 +247,7 @@ std::uint32_t GetFileVersionInfoSize(const std::string& path, std::uint32_t* han
 {
     if (handle)
         *handle = 0;
-    const File file(path);
+    const InputFile file(path);
     Section section;
     if (!findVersionSection(file, section))
         return 0;
@@ -289,10 +258,10 @@ bool GetFileVersionInfo(const std::string& path, std::uint32_t /*handle*/, std::
 {
     if (size == 0 || data == nullptr)
         return false;
-    const File file(path);
+    const InputFile file(path);
     Section section;
     std::vector<std::uint8_t> bytes;
-    if (!findVersionSection(file, section) || !file.read(section.offset, static_cast<std::size_t>(section.size), bytes))
+    if (!findVersionSection(file, section) || !readPart(file, section.offset, static_cast<std::size_t>(section.size), bytes))
         return false;
     // A record that grew since its size was asked for arrives cut short, and
     // its root's length then tells the lookup that it is incomplete.
