@@ -16,7 +16,7 @@ namespace {
 using FileBytes = std::vector<std::uint8_t, LargeBlockAllocator<std::uint8_t>>;
 
 // The whole file in memory. A path that names no readable plain file
-// (missing, denied, a folder) cannot be opened.
+// (missing, denied, a folder, a FIFO) cannot be opened.
 FileBytes readPictureFile(const std::string& path)
 {
     InputFile file(path);
