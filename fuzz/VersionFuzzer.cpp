@@ -3,9 +3,9 @@
 // taken as the record itself.
 #include "platform/VersionInfo.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,17 +25,13 @@ void walkRecord(const std::uint8_t* data, std::size_t size)
     // sanitizer report rather than a read of the fuzzer's own buffer.
     const std::vector<std::uint8_t> record(data, data + size);
     for (const char* path : Paths) {
-        const void* value = nullptr;
-        std::uint32_t length = 0;
-        if (!VerQueryValue(record.data(), record.size(), path, &value, &length))
+        const std::optional<VersionValue> value = VerQueryValue(record.data(), record.size(), path);
+        if (!value)
             continue;
-        const auto* at = static_cast<const std::uint8_t*>(value);
-        if (at < record.data() || at > record.data() + record.size())
+        // The value lies inside the record, whatever its type.
+        if (value->data < record.data() || value->size > std::size_t(record.data() + record.size() - value->data))
             std::abort();
-        // A text value's length counts UTF-16 units up to a terminator that
-        // the lookup has found inside the value; a binary one's counts bytes.
-        if (path[1] == 'S')
-            versionText(value, std::uint32_t(std::min<std::size_t>(length, (record.data() + record.size() - at) / 2)));
+        versionText(*value);
     }
     fileVersionFromRecord(record.data(), record.size());
 }

@@ -31,9 +31,11 @@ set(ZUNPAKO_CORE_SOURCES
     print/StretchGeometry.h print/StretchGeometry.cpp
 
     # The operations the program asks of the system, and the executable's version record.
+    platform/Ascii.h
     platform/Exception.h
     platform/Messages.h platform/Messages.cpp
     platform/SafeFile.h platform/SafeFile.cpp
+    platform/InputFile.h platform/InputFile.cpp
     platform/LargeBlock.h
     platform/ModulePath.h platform/ModulePath.cpp
     platform/VersionInfo.h platform/VersionInfo.cpp)

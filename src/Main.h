@@ -19,7 +19,7 @@ class QSessionManager;
 class QToolButton;
 class Timer;
 
-enum TCloseAction { caNone, caHide, caFree, caMinimize };
+enum TCloseAction { caNone, caHide };
 
 // The main window: the toolbar with its commands and colour swatches over
 // the paper, and the timer-driven brush that paints on it.

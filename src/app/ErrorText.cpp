@@ -12,7 +12,7 @@ std::string errorBoxText(const std::string& message)
     if (message.empty())
         return message;
     const auto last = static_cast<unsigned char>(message.back());
-    if (last >= kFirstMultiByte || last > kPeriod)
+    if (last > kPeriod)
         return message + ".";
     return message;
 }

@@ -42,8 +42,6 @@ public:
     void setWidth(int width);
     void setHeight(int height);
 
-    QMargins frameExtents() const { return m_extents; }
-
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 protected:

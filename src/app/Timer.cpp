@@ -18,21 +18,9 @@ std::int64_t monotonicNs()
 }
 } // namespace
 
-Timer::Timer(QObject* parent)
-    : QObject(parent), m_fd(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC))
+Timer::Timer(QObject* parent) : QObject(parent)
 {
-    if (m_fd >= 0) {
-        m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
-        connect(m_notifier.get(), &QSocketNotifier::activated, this, [this] {
-            std::uint64_t expirations = 0;
-            if (::read(m_fd, &expirations, sizeof expirations) == sizeof expirations)
-                fire();
-        });
-        return;
-    }
-    m_timer.setSingleShot(true);
-    m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, &Timer::fire);
+    open();
 }
 
 Timer::~Timer()
@@ -40,6 +28,22 @@ Timer::~Timer()
     m_notifier.reset();
     if (m_fd >= 0)
         ::close(m_fd);
+}
+
+bool Timer::open()
+{
+    if (m_fd >= 0)
+        return true;
+    m_fd = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (m_fd < 0)
+        return false;
+    m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
+    connect(m_notifier.get(), &QSocketNotifier::activated, this, [this] {
+        std::uint64_t expirations = 0;
+        if (::read(m_fd, &expirations, sizeof expirations) == sizeof expirations)
+            fire();
+    });
+    return true;
 }
 
 void Timer::setEnabled(bool enabled)
@@ -66,42 +70,32 @@ void Timer::setInterval(int milliseconds)
 
 void Timer::arm()
 {
-    if (m_fd >= 0) {
-        // steady_clock is CLOCK_MONOTONIC. A due time already past fires at
-        // once, as a zero time would disarm instead.
-        const std::int64_t due = std::max<std::int64_t>(m_dueNs, 1);
-        itimerspec when{};
-        when.it_value.tv_sec = due / 1'000'000'000;
-        when.it_value.tv_nsec = due % 1'000'000'000;
-        ::timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &when, nullptr);
+    if (!open())
         return;
-    }
-    const std::int64_t remainingNs = m_dueNs - monotonicNs();
-    const int ms = remainingNs <= 0 ? 0 : int((remainingNs + 999'999) / 1'000'000);
-    m_timer.start(ms);
+    // steady_clock is CLOCK_MONOTONIC. A due time already past fires at
+    // once, as a zero time would disarm instead.
+    const std::int64_t due = std::max<std::int64_t>(m_dueNs, 1);
+    itimerspec when{};
+    when.it_value.tv_sec = due / 1'000'000'000;
+    when.it_value.tv_nsec = due % 1'000'000'000;
+    ::timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &when, nullptr);
 }
 
 void Timer::disarm()
 {
-    if (m_fd >= 0) {
-        const itimerspec off{};
-        ::timerfd_settime(m_fd, 0, &off, nullptr);
-        // An expiry already counted must not tick after the switch-off.
-        std::uint64_t expirations = 0;
-        [[maybe_unused]] const ssize_t n = ::read(m_fd, &expirations, sizeof expirations);
+    if (m_fd < 0)
         return;
-    }
-    m_timer.stop();
+    const itimerspec off{};
+    ::timerfd_settime(m_fd, 0, &off, nullptr);
+    // An expiry already counted must not tick after the switch-off.
+    std::uint64_t expirations = 0;
+    [[maybe_unused]] const ssize_t n = ::read(m_fd, &expirations, sizeof expirations);
 }
 
 void Timer::fire()
 {
     if (!m_enabled)
         return;
-    if (monotonicNs() < m_dueNs) { // a millisecond timer may wake a little early
-        arm();
-        return;
-    }
     // The next period counts from now unless the handler switches the
     // timer off and on again, which starts it afresh.
     m_dueNs = nextTickDue(monotonicNs(), m_interval);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QTimer>
 
 #include <cstdint>
 #include <memory>
@@ -14,7 +13,8 @@ class QSocketNotifier;
 //
 // The edges are waited for with a timerfd, which wakes the event loop to the
 // microsecond; a QTimer counts whole milliseconds and would make a tick up
-// to one late. Where no timerfd can be had, the QTimer serves.
+// to one late. When the system has no timerfd to give, a switched-on timer
+// stays silent, and every later switch-on asks again.
 class Timer : public QObject {
     Q_OBJECT
 
@@ -33,13 +33,14 @@ signals:
     void OnTimer();
 
 private:
+    // Makes the timerfd if there is none yet; false when the system refuses it.
+    bool open();
     void arm();
     void disarm();
     void fire();
 
     int m_fd = -1;
     std::unique_ptr<QSocketNotifier> m_notifier;
-    QTimer m_timer;
     bool m_enabled = false;
     int m_interval = 1000;
     std::int64_t m_dueNs = 0;

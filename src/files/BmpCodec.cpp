@@ -120,11 +120,6 @@ InfoHeader readInfoHeader(ByteReader& in)
     return h;
 }
 
-bool isSupportedDepth(int bits)
-{
-    return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
-}
-
 bool compressionFitsDepth(const InfoHeader& h)
 {
     switch (Compression(h.compression)) {
@@ -143,7 +138,7 @@ bool compressionFitsDepth(const InfoHeader& h)
 
 void checkInfoHeader(const InfoHeader& h)
 {
-    if (h.planes != 1 || !isSupportedDepth(h.bitCount) || !compressionFitsDepth(h))
+    if (h.planes != 1 || !Bitmap::isSupportedDepth(h.bitCount) || !compressionFitsDepth(h))
         invalid();
     // A picture without pixels in a non-empty file, a negative width, or a
     // height whose magnitude does not fit (INT_MIN).

@@ -25,6 +25,12 @@ public:
         m_pos = position;
     }
     void skip(std::size_t count) { seek(m_pos + need(count)); }
+    // Moves to an absolute position for the read that follows: in.at(8).u32().
+    ByteReader& at(std::size_t position)
+    {
+        seek(position);
+        return *this;
+    }
 
     std::uint8_t u8() { return *take(1); }
     std::uint16_t u16()
@@ -39,6 +45,11 @@ public:
                (std::uint32_t(p[3]) << 24);
     }
     std::int32_t i32() { return std::int32_t(u32()); }
+    std::uint64_t u64()
+    {
+        const std::uint64_t low = u32();
+        return low | (std::uint64_t(u32()) << 32);
+    }
 
     // A pointer to the next count bytes, which the reader then steps over.
     const std::uint8_t* take(std::size_t count)

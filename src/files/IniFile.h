@@ -16,8 +16,6 @@ public:
 
     explicit TIniFile(std::string fileName, MissingFolder missingFolder = MissingFolder::Fail);
 
-    const std::string& FileName() const { return m_fileName; }
-
     // The key's text, or defaultText when the file, section or key is missing.
     std::string ReadString(const std::string& section, const std::string& ident,
                            const std::string& defaultText) const;

@@ -1,7 +1,5 @@
 #include "files/IntegerText.h"
 
-#include <string>
-
 namespace {
 
 constexpr int MaxHexDigits = 8; // significant digits of a 32-bit pattern
@@ -77,12 +75,7 @@ std::optional<int32_t> parseDecimalDigits(std::string_view digits, bool negative
 
 std::optional<int32_t> parseIntegerText(std::string_view text)
 {
-    // A "0x" at the very start counts as "$" only when digits could follow it.
-    std::string normalised(text);
-    if (normalised.size() > 2 && normalised[0] == '0' && (normalised[1] == 'x' || normalised[1] == 'X'))
-        normalised.replace(0, 2, "$");
-
-    std::string_view rest(normalised);
+    std::string_view rest(text);
     while (!rest.empty() && rest.front() == ' ')
         rest.remove_prefix(1);
 

@@ -346,25 +346,17 @@ bool guardedEncode(Encoder* encoder)
     return true;
 }
 
-// A 24-bit copy of a picture whose rows libjpeg cannot read directly.
-Bitmap toBgr24(const Bitmap& picture)
+// A 32-bit copy without masks of a picture whose rows libjpeg cannot read
+// directly. The words of rgbRow() are that layout in a little-endian memory.
+Bitmap toPlainBgr(const Bitmap& picture)
 {
-    Bitmap copy(picture.width(), picture.height(), 24);
+    Bitmap copy(picture.width(), picture.height(), 32);
+    std::vector<std::uint32_t> row(std::size_t(picture.width()));
     for (std::int32_t y = 0; y < picture.height(); ++y) {
-        std::uint8_t* out = copy.scanLine(y);
-        for (std::int32_t x = 0; x < picture.width(); ++x, out += 3) {
-            const TColor c = picture.pixel(x, y);
-            out[0] = blueOf(c);
-            out[1] = greenOf(c);
-            out[2] = redOf(c);
-        }
+        picture.rgbRow(y, 0, picture.width(), row.data());
+        std::memcpy(copy.scanLine(y), row.data(), row.size() * sizeof row[0]);
     }
     return copy;
-}
-
-bool readableDirectly(const Bitmap& picture)
-{
-    return picture.bitsPerPixel() == 24 || (picture.bitsPerPixel() == 32 && picture.masks().isDefault());
 }
 
 std::vector<std::uint8_t> compress(const Bitmap& picture)
@@ -419,7 +411,7 @@ std::vector<std::uint8_t> encodeJpeg(const Bitmap& picture)
 {
     if (picture.isEmpty())
         return {};
-    if (readableDirectly(picture))
+    if (picture.isPlainBgr())
         return compress(picture);
-    return compress(toBgr24(picture));
+    return compress(toPlainBgr(picture));
 }

@@ -1,20 +1,17 @@
 #include "files/ProfileFile.h"
 
+#include "platform/Ascii.h"
+#include "platform/InputFile.h"
 #include "platform/SafeFile.h"
 
 #include <cerrno>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr std::string_view Blanks = " \t\r";
 constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view DefaultLineEnd = "\n";
-constexpr std::size_t ReadChunk = 4096;
 
 std::string_view trimmed(std::string_view text)
 {
@@ -23,11 +20,6 @@ std::string_view trimmed(std::string_view text)
         return {};
     const auto last = text.find_last_not_of(Blanks);
     return text.substr(first, last - first + 1);
-}
-
-char asciiLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 bool sameName(std::string_view a, std::string_view b)
@@ -175,39 +167,6 @@ std::string cutToLimit(std::string_view value)
     return std::string(value.substr(0, size));
 }
 
-// The whole content of a plain file; nullopt when it cannot be read, with
-// errno telling why. A FIFO or device in the file's place is not waited on.
-std::optional<std::string> readWholeFile(const std::string& path)
-{
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return std::nullopt;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        errno = EINVAL;
-        return std::nullopt;
-    }
-    std::string content;
-    char buffer[ReadChunk];
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            const int error = errno;
-            close(fd);
-            errno = error;
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        content.append(buffer, static_cast<std::size_t>(n));
-    }
-    close(fd);
-    return content;
-}
-
 } // namespace
 
 std::optional<std::string> profileValue(std::string_view content, std::string_view section,
@@ -256,10 +215,10 @@ std::string withProfileValue(std::string_view content, std::string_view section,
 std::optional<std::string> readProfileString(const std::string& path, std::string_view section,
                                              std::string_view key)
 {
-    const auto content = readWholeFile(path);
-    if (!content)
+    std::string content;
+    if (readWholeFile(path, content) != 0)
         return std::nullopt;
-    const auto value = profileValue(*content, section, key);
+    const auto value = profileValue(content, section, key);
     if (!value)
         return std::nullopt;
     return cutToLimit(*value);
@@ -268,9 +227,10 @@ std::optional<std::string> readProfileString(const std::string& path, std::strin
 bool writeProfileString(const std::string& path, std::string_view section, std::string_view key,
                         std::string_view value)
 {
-    auto content = readWholeFile(path);
-    if (!content && errno != ENOENT)
+    std::string content;
+    const int error = readWholeFile(path, content);
+    if (error != 0 && error != ENOENT)
         return false; // writing now would lose what the file holds
-    const std::string updated = withProfileValue(content.value_or(std::string()), section, key, value);
+    const std::string updated = withProfileValue(content, section, key, value);
     return safefile::replace(path, updated.data(), updated.size()) == safefile::Failure::None;
 }

@@ -53,12 +53,12 @@ int distance(const RgbQuad& q, TColor c)
     return dr * dr + dg * dg + db * db;
 }
 
-bool isSupportedDepth(int bits)
+} // namespace
+
+bool Bitmap::isSupportedDepth(int bits)
 {
     return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
 }
-
-} // namespace
 
 std::int64_t Bitmap::rowSize(std::int64_t width, int bitsPerPixel)
 {
@@ -112,10 +112,28 @@ TColor Bitmap::pixel(std::int32_t x, std::int32_t y) const
         const RgbQuad& q = m_colorTable[v];
         return rgb(q.Red, q.Green, q.Blue);
     }
-    if (m_bitsPerPixel == 24 || (m_bitsPerPixel == 32 && m_masks.isDefault()))
+    if (isPlainBgr())
         return rgb(std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v));
     const ColorMasks m = effectiveMasks();
     return rgb(channel(v, m.Red), channel(v, m.Green), channel(v, m.Blue));
+}
+
+void Bitmap::rgbRow(std::int32_t y, std::int32_t x, std::int32_t count, std::uint32_t* out) const
+{
+    constexpr std::uint32_t Opaque = 0xFF000000u;
+    if (isPlainBgr()) {
+        // Straight from the blue-green-red bytes.
+        const std::size_t step = std::size_t(m_bitsPerPixel / 8);
+        const std::uint8_t* in = scanLine(y) + std::size_t(x) * step;
+        for (std::int32_t i = 0; i < count; ++i, in += step)
+            out[i] = Opaque | (std::uint32_t(in[2]) << 16) | (std::uint32_t(in[1]) << 8) | in[0];
+        return;
+    }
+    // Colour tables and masks: pixel() knows them.
+    for (std::int32_t i = 0; i < count; ++i) {
+        const TColor c = pixel(x + i, y);
+        out[i] = Opaque | (std::uint32_t(redOf(c)) << 16) | (std::uint32_t(greenOf(c)) << 8) | blueOf(c);
+    }
 }
 
 std::uint32_t Bitmap::pixelValueAt(std::int32_t x, std::int32_t y) const
@@ -155,7 +173,7 @@ std::uint32_t Bitmap::pixelValue(TColor color) const
         }
         return best;
     }
-    if (m_bitsPerPixel == 24 || (m_bitsPerPixel == 32 && m_masks.isDefault()))
+    if (isPlainBgr())
         return blueOf(color) | (std::uint32_t(greenOf(color)) << 8) | (std::uint32_t(redOf(color)) << 16);
     // Ink is opaque: where the masks carry alpha, it is set in full.
     const ColorMasks m = effectiveMasks();

@@ -71,6 +71,8 @@ public:
 
     // Bytes of one stored row for this width and depth; -1 when it overflows.
     static std::int64_t rowSize(std::int64_t width, int bitsPerPixel);
+    // Whether a picture can have this depth: 1, 4, 8, 16, 24 or 32 bits.
+    static bool isSupportedDepth(int bitsPerPixel);
 
     std::int32_t width() const { return m_width; }
     std::int32_t height() const { return m_height; }
@@ -91,9 +93,15 @@ public:
     const ColorMasks& masks() const { return m_masks; }
     // The masks in effect: the depth's usual layout when none were given.
     ColorMasks effectiveMasks() const;
+    // Whether each pixel is stored as its blue, green and red bytes: 24 bits,
+    // or 32 bits without masks (the fourth byte unused).
+    bool isPlainBgr() const { return m_bitsPerPixel == 24 || (m_bitsPerPixel == 32 && m_masks.isDefault()); }
 
     // The colour of a pixel; an index beyond the colour table reads as black.
     TColor pixel(std::int32_t x, std::int32_t y) const;
+    // The colours of pixels x .. x + count - 1 of row y as 0xFFRRGGBB words
+    // (Qt's RGB32, and a 32-bit picture's own layout in memory); no clipping.
+    void rgbRow(std::int32_t y, std::int32_t x, std::int32_t count, std::uint32_t* out) const;
     // The stored value of a pixel: the colour-table index at 8 bits or
     // fewer, the raw masked value at 16 and 32 bits, 0xRRGGBB at 24.
     std::uint32_t pixelValueAt(std::int32_t x, std::int32_t y) const;

@@ -133,13 +133,9 @@ QImage PaperWidget::imageOf(const QRect& paperRect) const
     }
     // Other layouts (4-bit, unusual masks) are converted, just the part shown.
     QImage image(paperRect.size(), QImage::Format_RGB32);
-    for (int y = 0; y < paperRect.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < paperRect.width(); ++x) {
-            const TColor c = bitmap.pixel(paperRect.left() + x, paperRect.top() + y);
-            line[x] = qRgb(redOf(c), greenOf(c), blueOf(c));
-        }
-    }
+    for (int y = 0; y < paperRect.height(); ++y)
+        bitmap.rgbRow(paperRect.top() + y, paperRect.left(), paperRect.width(),
+                      reinterpret_cast<QRgb*>(image.scanLine(y)));
     return image;
 }
 

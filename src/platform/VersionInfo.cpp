@@ -1,13 +1,13 @@
 #include "platform/VersionInfo.h"
 
+#include "files/ByteReader.h"
+#include "platform/Ascii.h"
+#include "platform/InputFile.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace versioninfo {
 
@@ -32,11 +32,25 @@ constexpr std::uint32_t MaxRecordSize = 0xFFFF; // the root's wLength is 16 bits
 constexpr const char* RootKey = "VS_VERSION_INFO";
 constexpr const char* TranslationPath = "\\VarFileInfo\\Translation";
 
-std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-std::uint32_t le32(const std::uint8_t* p) { return le16(p) | static_cast<std::uint32_t>(le16(p + 2)) << 16; }
-std::uint64_t le64(const std::uint8_t* p) { return le32(p) | static_cast<std::uint64_t>(le32(p + 4)) << 32; }
-
 std::size_t align4(std::size_t offset) { return (offset + 3) & ~std::size_t{3}; }
+
+// Every read of the file's and the record's bytes goes through ByteReader,
+// which throws EReadError rather than step outside them. Such bytes are
+// malformed, and the walk over them finds nothing: false, or no value.
+template <class Walk>
+auto guarded(Walk walk) -> decltype(walk())
+{
+    try {
+        return walk();
+    } catch (const EReadError&) {
+        return {};
+    }
+}
+
+[[noreturn]] void malformed()
+{
+    throw EReadError(msg::ReadError);
+}
 
 // True when [offset, offset + length) lies inside a file of fileSize bytes.
 bool fits(std::uint64_t offset, std::uint64_t length, std::uint64_t fileSize)
@@ -44,43 +58,15 @@ bool fits(std::uint64_t offset, std::uint64_t length, std::uint64_t fileSize)
     return offset <= fileSize && length <= fileSize - offset;
 }
 
-class File {
-public:
-    explicit File(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
-    {
-        struct stat info {};
-        if (m_fd >= 0 && ::fstat(m_fd, &info) == 0 && S_ISREG(info.st_mode))
-            m_size = static_cast<std::uint64_t>(info.st_size);
-    }
-    ~File()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
-
-    std::uint64_t size() const { return m_size; }
-
-    bool read(std::uint64_t offset, std::size_t length, std::vector<std::uint8_t>& out) const
-    {
-        if (!fits(offset, length, m_size))
-            return false;
-        out.resize(length);
-        std::size_t done = 0;
-        while (done < length) {
-            const ssize_t got = ::pread(m_fd, out.data() + done, length - done, static_cast<off_t>(offset + done));
-            if (got <= 0)
-                return false;
-            done += static_cast<std::size_t>(got);
-        }
-        return true;
-    }
-
-private:
-    int m_fd;
-    std::uint64_t m_size = 0;
-};
+// The length bytes at offset of the file, checked against its size before
+// anything is allocated; false when they are not all there.
+bool readPart(const InputFile& file, std::uint64_t offset, std::uint64_t length, std::vector<std::uint8_t>& out)
+{
+    if (!fits(offset, length, file.size()))
+        return false;
+    out.resize(static_cast<std::size_t>(length));
+    return file.readAt(offset, out.data(), out.size());
+}
 
 struct Section {
     std::uint64_t offset = 0;
@@ -89,51 +75,57 @@ struct Section {
 
 // Finds the version section through the section headers; false when the
 // file is no little-endian ELF64 file or has no such section.
-bool findVersionSection(const File& file, Section& found)
+bool findVersionSection(const InputFile& file, Section& found)
 {
-    std::vector<std::uint8_t> header;
-    if (!file.read(0, elf::HeaderSize, header))
+    std::vector<std::uint8_t> headerBytes;
+    if (!readPart(file, 0, elf::HeaderSize, headerBytes))
         return false;
-    if (std::memcmp(header.data(), "\x7F" "ELF", 4) != 0 || header[elf::ClassAt] != elf::Class64 ||
-        header[elf::DataAt] != elf::LittleEndian)
+    ByteReader header(headerBytes.data(), headerBytes.size());
+    if (std::memcmp(header.take(4), "\x7F" "ELF", 4) != 0 || header.at(elf::ClassAt).u8() != elf::Class64 ||
+        header.at(elf::DataAt).u8() != elf::LittleEndian)
         return false;
-    const std::uint64_t tableAt = le64(&header[elf::SectionTableAt]);
-    const std::uint16_t entrySize = le16(&header[elf::SectionEntrySizeAt]);
+    const std::uint64_t tableAt = header.at(elf::SectionTableAt).u64();
+    const std::uint16_t entrySize = header.at(elf::SectionEntrySizeAt).u16();
     if (tableAt == 0 || entrySize < elf::SectionHeaderSize)
         return false;
 
-    std::vector<std::uint8_t> first;
-    if (!file.read(tableAt, elf::SectionHeaderSize, first))
+    std::vector<std::uint8_t> firstBytes;
+    if (!readPart(file, tableAt, elf::SectionHeaderSize, firstBytes))
         return false;
+    ByteReader first(firstBytes.data(), firstBytes.size());
     // With many sections the count and the names' index move into section 0.
-    std::uint64_t count = le16(&header[elf::SectionCountAt]);
+    std::uint64_t count = header.at(elf::SectionCountAt).u16();
     if (count == 0)
-        count = le64(&first[elf::SizeAt]);
-    std::uint64_t namesIndex = le16(&header[elf::NamesIndexAt]);
+        count = first.at(elf::SizeAt).u64();
+    std::uint64_t namesIndex = header.at(elf::NamesIndexAt).u16();
     if (namesIndex == elf::ExtendedIndex)
-        namesIndex = le32(&first[elf::LinkAt]);
+        namesIndex = first.at(elf::LinkAt).u32();
     if (namesIndex >= count || count > file.size() / entrySize)
         return false;
 
-    std::vector<std::uint8_t> table;
-    if (!file.read(tableAt, static_cast<std::size_t>(count * entrySize), table))
+    std::vector<std::uint8_t> tableBytes;
+    if (!readPart(file, tableAt, count * entrySize, tableBytes))
         return false;
-    const std::uint8_t* names = &table[namesIndex * entrySize];
-    std::vector<std::uint8_t> nameTable;
-    if (!file.read(le64(names + elf::OffsetAt), static_cast<std::size_t>(le64(names + elf::SizeAt)), nameTable))
+    ByteReader table(tableBytes.data(), tableBytes.size());
+    const std::size_t namesEntry = static_cast<std::size_t>(namesIndex * entrySize);
+    const std::uint64_t namesAt = table.at(namesEntry + elf::OffsetAt).u64();
+    const std::uint64_t namesSize = table.at(namesEntry + elf::SizeAt).u64();
+    std::vector<std::uint8_t> nameBytes;
+    if (!readPart(file, namesAt, namesSize, nameBytes))
         return false;
+    ByteReader names(nameBytes.data(), nameBytes.size());
 
     const std::size_t wantedLength = std::strlen(VersionSectionName) + 1;
     for (std::uint64_t i = 0; i < count; ++i) {
-        const std::uint8_t* entry = &table[i * entrySize];
-        const std::uint32_t nameAt = le32(entry + elf::NameAt);
-        if (!fits(nameAt, wantedLength, nameTable.size()) ||
-            std::memcmp(&nameTable[nameAt], VersionSectionName, wantedLength) != 0)
+        const std::size_t entry = static_cast<std::size_t>(i * entrySize);
+        const std::uint32_t nameAt = table.at(entry + elf::NameAt).u32();
+        if (!fits(nameAt, wantedLength, names.size()) ||
+            std::memcmp(names.at(nameAt).take(wantedLength), VersionSectionName, wantedLength) != 0)
             continue;
-        if (le32(entry + elf::TypeAt) == elf::NoBits)
+        if (table.at(entry + elf::TypeAt).u32() == elf::NoBits)
             return false;
-        found.offset = le64(entry + elf::OffsetAt);
-        found.size = le64(entry + elf::SizeAt);
+        found.offset = table.at(entry + elf::OffsetAt).u64();
+        found.size = table.at(entry + elf::SizeAt).u64();
         return found.size > 0 && found.size <= MaxRecordSize && fits(found.offset, found.size, file.size());
     }
     return false;
@@ -148,91 +140,93 @@ struct Block {
     std::size_t keyLength = 0;  // in units, without the terminator
     std::size_t valueAt = 0;
     std::uint16_t valueLength = 0; // as the block says: bytes or UTF-16 units
+    std::size_t valueBytes = 0;    // the same in bytes
     std::uint16_t type = 0;
     std::size_t childrenAt = 0;
 };
 
+// The blocks of a record. A block whose lengths reach past its parent, or
+// whose key has no terminator, is malformed: its reads throw EReadError.
 class RecordReader {
 public:
-    explicit RecordReader(const std::uint8_t* data) : m_data(data) {}
+    RecordReader(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
 
-    // The block at start, which must end by limit. False for a block whose
-    // lengths reach past limit or whose key has no terminator.
-    bool block(std::size_t start, std::size_t limit, Block& out) const
+    Block root() const { return block(0, m_size); }
+
+    // The block at start, which must end by limit (at most the record's end).
+    Block block(std::size_t start, std::size_t limit) const
     {
-        if (start > limit || limit - start < BlockHeaderSize)
-            return false;
-        const std::uint16_t length = le16(m_data + start);
+        ByteReader parent(m_data, limit);
+        const std::uint16_t length = parent.at(start).u16();
         if (length < BlockHeaderSize || length > limit - start)
-            return false;
+            malformed();
+        Block out;
         out.start = start;
         out.end = start + length;
-        out.valueLength = le16(m_data + start + 2);
-        out.type = le16(m_data + start + 4);
-        out.keyAt = start + BlockHeaderSize;
-
-        std::size_t at = out.keyAt;
-        while (true) {
-            if (out.end - at < 2)
-                return false; // the key runs off the block
-            if (le16(m_data + at) == 0)
-                break;
-            at += 2;
+        ByteReader in(m_data, out.end);
+        in.seek(start + 2);
+        out.valueLength = in.u16();
+        out.type = in.u16();
+        out.keyAt = in.position();
+        while (in.u16() != 0) {
         }
-        out.keyLength = (at - out.keyAt) / 2;
-        out.valueAt = align4(at + 2);
-        const std::size_t valueBytes = out.type == TextValue ? std::size_t{out.valueLength} * 2 : out.valueLength;
-        if (out.valueAt > out.end || valueBytes > out.end - out.valueAt) {
-            if (valueBytes != 0)
-                return false;
+        out.keyLength = (in.position() - 2 - out.keyAt) / 2;
+        out.valueAt = align4(in.position());
+        out.valueBytes = out.type == TextValue ? std::size_t{out.valueLength} * 2 : out.valueLength;
+        if (out.valueAt > out.end || out.valueBytes > out.end - out.valueAt) {
+            if (out.valueBytes != 0)
+                malformed();
             out.valueAt = out.end;
         }
-        out.childrenAt = align4(out.valueAt + valueBytes);
-        return true;
+        out.childrenAt = align4(out.valueAt + out.valueBytes);
+        return out;
     }
 
     bool keyIs(const Block& block, const std::string& name) const
     {
         if (block.keyLength != name.size())
             return false;
-        for (std::size_t i = 0; i < name.size(); ++i) {
-            const std::uint16_t unit = le16(m_data + block.keyAt + 2 * i);
-            if (unit > 0x7F || asciiLower(static_cast<char>(unit)) != asciiLower(name[i]))
+        ByteReader key(m_data + block.keyAt, 2 * block.keyLength);
+        for (const char c : name) {
+            const std::uint16_t unit = key.u16();
+            if (unit > 0x7F || asciiLower(static_cast<char>(unit)) != asciiLower(c))
                 return false;
         }
         return true;
     }
 
     // The child of parent whose key is name.
-    bool child(const Block& parent, const std::string& name, Block& out) const
+    std::optional<Block> child(const Block& parent, const std::string& name) const
     {
-        std::size_t at = parent.childrenAt;
-        while (at < parent.end) {
-            if (!block(at, parent.end, out))
-                return false;
-            if (keyIs(out, name))
-                return true;
-            at = align4(out.end);
+        for (std::size_t at = parent.childrenAt; at < parent.end;) {
+            const Block next = block(at, parent.end);
+            if (keyIs(next, name))
+                return next;
+            at = align4(next.end);
         }
-        return false;
+        return std::nullopt;
     }
 
     // A text value must end in its terminator within the length it claims.
     bool textTerminated(const Block& block) const
     {
+        ByteReader text(m_data + block.valueAt, block.valueBytes);
         for (std::size_t i = 0; i < block.valueLength; ++i) {
-            if (le16(m_data + block.valueAt + 2 * i) == 0)
+            if (text.u16() == 0)
                 return true;
         }
         return block.valueLength == 0;
     }
 
-    const std::uint8_t* at(std::size_t offset) const { return m_data + offset; }
+    VersionValue value(const Block& block) const
+    {
+        const auto type = block.type == TextValue ? VersionValue::Type::Text : VersionValue::Type::Binary;
+        return VersionValue{type, m_data + block.valueAt, block.valueBytes};
+    }
 
 private:
-    static char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
     const std::uint8_t* m_data;
+    std::size_t m_size;
 };
 
 std::vector<std::string> splitPath(const std::string& path)
@@ -278,9 +272,9 @@ std::uint32_t GetFileVersionInfoSize(const std::string& path, std::uint32_t* han
 {
     if (handle)
         *handle = 0;
-    const File file(path);
+    const InputFile file(path);
     Section section;
-    if (!findVersionSection(file, section))
+    if (!guarded([&] { return findVersionSection(file, section); }))
         return 0;
     return static_cast<std::uint32_t>(section.size);
 }
@@ -289,10 +283,11 @@ bool GetFileVersionInfo(const std::string& path, std::uint32_t /*handle*/, std::
 {
     if (size == 0 || data == nullptr)
         return false;
-    const File file(path);
+    const InputFile file(path);
     Section section;
     std::vector<std::uint8_t> bytes;
-    if (!findVersionSection(file, section) || !file.read(section.offset, static_cast<std::size_t>(section.size), bytes))
+    if (!guarded([&] { return findVersionSection(file, section); }) ||
+        !readPart(file, section.offset, section.size, bytes))
         return false;
     // A record that grew since its size was asked for arrives cut short, and
     // its root's length then tells the lookup that it is incomplete.
@@ -301,55 +296,43 @@ bool GetFileVersionInfo(const std::string& path, std::uint32_t /*handle*/, std::
     return true;
 }
 
-namespace {
-
-// The block named by subBlock, as VerQueryValue finds it.
-bool findBlock(const RecordReader& reader, std::size_t blockSize, const std::string& subBlock, Block& found)
+std::optional<VersionValue> VerQueryValue(const void* block, std::size_t blockSize, const std::string& subBlock)
 {
-    Block current;
-    if (!reader.block(0, blockSize, current) || !reader.keyIs(current, RootKey))
-        return false;
-    for (const std::string& name : splitPath(subBlock)) {
-        Block next;
-        if (!reader.child(current, name, next))
-            return false;
-        current = next;
-    }
-    if (current.type == TextValue && !reader.textTerminated(current))
-        return false;
-    found = current;
-    return true;
+    if (block == nullptr)
+        return std::nullopt;
+    const RecordReader reader(static_cast<const std::uint8_t*>(block), blockSize);
+    return guarded([&]() -> std::optional<VersionValue> {
+        Block current = reader.root();
+        if (!reader.keyIs(current, RootKey))
+            return std::nullopt;
+        for (const std::string& name : splitPath(subBlock)) {
+            const std::optional<Block> next = reader.child(current, name);
+            if (!next)
+                return std::nullopt;
+            current = *next;
+        }
+        if (current.type == TextValue && !reader.textTerminated(current))
+            return std::nullopt;
+        return reader.value(current);
+    });
 }
 
-} // namespace
-
-bool VerQueryValue(const void* block, std::size_t blockSize, const std::string& subBlock, const void** value,
-                   std::uint32_t* length)
+std::optional<std::string> versionText(const VersionValue& value)
 {
-    if (block == nullptr || value == nullptr || length == nullptr)
-        return false;
-    const RecordReader reader(static_cast<const std::uint8_t*>(block));
-    Block found;
-    if (!findBlock(reader, blockSize, subBlock, found))
-        return false;
-    *value = reader.at(found.valueAt);
-    *length = found.valueLength;
-    return true;
-}
-
-std::string versionText(const void* value, std::uint32_t length)
-{
-    const auto* units = static_cast<const std::uint8_t*>(value);
+    if (value.type != VersionValue::Type::Text)
+        return std::nullopt;
+    ByteReader units(value.data, value.size);
     std::string text;
-    for (std::uint32_t i = 0; i < length; ++i) {
-        char32_t code = le16(units + 2 * i);
+    while (units.has(2)) {
+        char32_t code = units.u16();
         if (code == 0)
             break;
-        if (code >= 0xD800 && code <= 0xDBFF && i + 1 < length) {
-            const char32_t low = le16(units + 2 * (i + 1));
+        if (code >= 0xD800 && code <= 0xDBFF && units.has(2)) {
+            ByteReader next = units;
+            const char32_t low = next.u16();
             if (low >= 0xDC00 && low <= 0xDFFF) {
                 code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-                ++i;
+                units = next;
             }
         }
         if (code >= 0xD800 && code <= 0xDFFF)
@@ -361,24 +344,20 @@ std::string versionText(const void* value, std::uint32_t length)
 
 std::string fileVersionFromRecord(const void* record, std::size_t size)
 {
-    const void* list = nullptr;
-    std::uint32_t listLength = 0;
-    // An entry is 32 bits; a shorter list has no whole first entry.
-    if (!VerQueryValue(record, size, TranslationPath, &list, &listLength) || listLength < 4)
+    // The list is binary, an entry 32 bits; a shorter list has no whole first entry.
+    const std::optional<VersionValue> list = VerQueryValue(record, size, TranslationPath);
+    if (!list || list->type != VersionValue::Type::Binary || list->size < 4)
         return {};
-    const std::uint32_t first = le32(static_cast<const std::uint8_t*>(list));
+    const std::uint32_t first = ByteReader(list->data, list->size).u32();
     const unsigned language = first & 0xFFFF;
     const unsigned codePage = first >> 16;
 
     char path[128];
     std::snprintf(path, sizeof path, "\\StringFileInfo\\%04X%04X\\FileVersion", language, codePage);
-    // Only a text value counts: a binary one's length is in bytes, and read
-    // as UTF-16 units it would run past the value.
-    const RecordReader reader(static_cast<const std::uint8_t*>(record));
-    Block found;
-    if (!findBlock(reader, size, path, found) || found.type != TextValue)
+    const std::optional<VersionValue> value = VerQueryValue(record, size, path);
+    if (!value)
         return {};
-    return versionText(reader.at(found.valueAt), found.valueLength);
+    return versionText(*value).value_or(std::string());
 }
 
 std::string fileVersionString(const std::string& exePath)

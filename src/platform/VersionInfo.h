@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // The executable's version record and the three calls that read it.
@@ -27,19 +28,26 @@ std::uint32_t GetFileVersionInfoSize(const std::string& path, std::uint32_t* han
 // the file has no record or size is 0.
 bool GetFileVersionInfo(const std::string& path, std::uint32_t handle, std::uint32_t size, void* data);
 
+// A value found in a record. Its length is in bytes whatever its type; only
+// a text value reads as text.
+struct VersionValue {
+    enum class Type { Binary, Text };
+    Type type = Type::Binary;
+    const std::uint8_t* data = nullptr; // inside the record
+    std::size_t size = 0;               // bytes; a text's terminator included
+};
+
 // Finds the block named by subBlock ("\" for the root's fixed part,
 // "\VarFileInfo\Translation", "\StringFileInfo\041103A4\FileVersion"; keys
-// compare without regard to ASCII case) in a record of blockSize bytes.
-// On success value points at the block's value inside the record and length
-// is its wValueLength: bytes for a binary value, UTF-16 units, terminator
-// included, for a text value. False when the path is not there or the
-// record is malformed on the way to it.
-bool VerQueryValue(const void* block, std::size_t blockSize, const std::string& subBlock, const void** value,
-                   std::uint32_t* length);
+// compare without regard to ASCII case) in a record of blockSize bytes and
+// gives its value, whose bytes all lie inside the record; a text value ends
+// in its terminator. Nothing when the path is not there or the record is
+// malformed on the way to it.
+std::optional<VersionValue> VerQueryValue(const void* block, std::size_t blockSize, const std::string& subBlock);
 
-// A text value found by VerQueryValue, up to its terminator, as UTF-8.
-// Unpaired surrogates become U+FFFD.
-std::string versionText(const void* value, std::uint32_t length);
+// A text value, up to its terminator, as UTF-8; unpaired surrogates become
+// U+FFFD. Nothing for a binary value.
+std::optional<std::string> versionText(const VersionValue& value);
 
 // The FileVersion text of a record: the first entry of its translation list
 // names the string table, whose FileVersion is the answer. Empty when the

@@ -6,20 +6,19 @@ std::int32_t stretchSource(std::int32_t dest, std::int32_t srcLength, std::int32
     return std::int32_t(std::int64_t(dest) * srcLength / dstLength);
 }
 
-std::vector<StretchRun> stretchRuns(std::int32_t srcLength, std::int32_t dstLength, RowOrder order)
+std::vector<StretchRun> stretchRuns(std::int32_t srcLength, std::int32_t dstLength)
 {
     std::vector<StretchRun> runs;
     if (srcLength <= 0 || dstLength <= 0)
         return runs;
 
     for (std::int32_t d = 0; d < dstLength; ++d) {
-        const std::int32_t upright = stretchSource(d, srcLength, dstLength);
-        const std::int32_t stored = order == RowOrder::BottomUp ? srcLength - 1 - upright : upright;
-        if (!runs.empty() && runs.back().source == stored) {
+        const std::int32_t source = stretchSource(d, srcLength, dstLength);
+        if (!runs.empty() && runs.back().source == source) {
             runs.back().destEnd = d + 1;
             continue;
         }
-        runs.push_back(StretchRun{stored, d, d + 1});
+        runs.push_back(StretchRun{source, d, d + 1});
     }
     return runs;
 }

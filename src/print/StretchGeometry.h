@@ -9,13 +9,9 @@
 // pixel a solid run of destination pixels; reducing drops whole pixels. This
 // is the rule of a COLORONCOLOR StretchBlt, exact in integers.
 
-// How the source's rows are stored: top row first, or bottom row first as in
-// a BMP file with a positive height. Columns are always stored left first.
-enum class RowOrder { TopDown, BottomUp };
-
-// A run of destination pixels that all take one stored source pixel.
+// A run of destination pixels that all take one source pixel.
 struct StretchRun {
-    std::int32_t source = 0;    // index of the source pixel as stored
+    std::int32_t source = 0;    // index of the source pixel
     std::int32_t destBegin = 0; // first destination pixel of the run
     std::int32_t destEnd = 0;   // one past its last
     friend bool operator==(const StretchRun& a, const StretchRun& b)
@@ -24,12 +20,10 @@ struct StretchRun {
     }
 };
 
-// The upright source pixel that destination pixel dest takes; both lengths
+// The source pixel that destination pixel dest takes; both lengths
 // must be positive and dest inside [0, dstLength).
 std::int32_t stretchSource(std::int32_t dest, std::int32_t srcLength, std::int32_t dstLength);
 
 // The runs covering destination pixels 0 .. dstLength - 1 in destination
-// order; empty when either length is not positive. With RowOrder::BottomUp the
-// runs name stored rows, so the picture still comes out upright.
-std::vector<StretchRun> stretchRuns(std::int32_t srcLength, std::int32_t dstLength,
-                                    RowOrder order = RowOrder::TopDown);
+// order; empty when either length is not positive.
+std::vector<StretchRun> stretchRuns(std::int32_t srcLength, std::int32_t dstLength);

@@ -35,9 +35,6 @@ public:
     TPrinter(const TPrinter&) = delete;
     TPrinter& operator=(const TPrinter&) = delete;
 
-    // Whether a printer has been chosen (the system's default at first).
-    bool HasPrinter() const { return m_printer != nullptr; }
-
     // Gives the object the system's default printer with its default settings
     // if it has no printer yet. Throws EPrinter "デフォルト プリンタが存在しません"
     // when there is no default printer; the next call tries again.

@@ -13,7 +13,6 @@ struct GeometryCase {
     std::string name;
     std::int32_t src;
     std::int32_t dst;
-    RowOrder order;
     Runs expected;
 };
 
@@ -24,7 +23,7 @@ class StretchRunsTable : public ::testing::TestWithParam<GeometryCase> {};
 TEST_P(StretchRunsTable, GivesTheRunsOfPlainPixelSelection)
 {
     const GeometryCase& c = GetParam();
-    EXPECT_EQ(stretchRuns(c.src, c.dst, c.order), c.expected);
+    EXPECT_EQ(stretchRuns(c.src, c.dst), c.expected);
 }
 
 // Destination pixel d takes floor(d * src / dst); the tables are worked out by
@@ -32,27 +31,20 @@ TEST_P(StretchRunsTable, GivesTheRunsOfPlainPixelSelection)
 INSTANTIATE_TEST_SUITE_P(
     Cases, StretchRunsTable,
     ::testing::Values(
-        GeometryCase{"OneToOne", 1, 1, RowOrder::TopDown, Runs{{0, 0, 1}}},
-        GeometryCase{"OnePixelOverAPage", 1, 9317, RowOrder::TopDown, Runs{{0, 0, 9317}}},
-        GeometryCase{"OnePixelBottomUp", 1, 5, RowOrder::BottomUp, Runs{{0, 0, 5}}},
-        GeometryCase{"SameSize", 3, 3, RowOrder::TopDown, Runs{{0, 0, 1}, {1, 1, 2}, {2, 2, 3}}},
-        GeometryCase{"WholeFactor", 2, 6, RowOrder::TopDown, Runs{{0, 0, 3}, {1, 3, 6}}},
+        GeometryCase{"OneToOne", 1, 1, Runs{{0, 0, 1}}},
+        GeometryCase{"OnePixelOverAPage", 1, 9317, Runs{{0, 0, 9317}}},
+        GeometryCase{"SameSize", 3, 3, Runs{{0, 0, 1}, {1, 1, 2}, {2, 2, 3}}},
+        GeometryCase{"WholeFactor", 2, 6, Runs{{0, 0, 3}, {1, 3, 6}}},
         // 0 0 1 | 1 2 2 2 ... : uneven blocks, the short one first.
-        GeometryCase{"OddEnlargement", 2, 3, RowOrder::TopDown, Runs{{0, 0, 2}, {1, 2, 3}}},
-        GeometryCase{"OddEnlargementThree", 3, 7, RowOrder::TopDown,
-                     Runs{{0, 0, 3}, {1, 3, 5}, {2, 5, 7}}},
-        GeometryCase{"OddEnlargementBottomUp", 3, 7, RowOrder::BottomUp,
-                     Runs{{2, 0, 3}, {1, 3, 5}, {0, 5, 7}}},
+        GeometryCase{"OddEnlargement", 2, 3, Runs{{0, 0, 2}, {1, 2, 3}}},
+        GeometryCase{"OddEnlargementThree", 3, 7, Runs{{0, 0, 3}, {1, 3, 5}, {2, 5, 7}}},
         // Reduction: 0 1 2 4 5 of 0..6, so pixels 3 and 6 are dropped.
-        GeometryCase{"ReductionDropsPixels", 7, 5, RowOrder::TopDown,
+        GeometryCase{"ReductionDropsPixels", 7, 5,
                      Runs{{0, 0, 1}, {1, 1, 2}, {2, 2, 3}, {4, 3, 4}, {5, 4, 5}}},
-        GeometryCase{"ReductionBottomUp", 7, 5, RowOrder::BottomUp,
-                     Runs{{6, 0, 1}, {5, 1, 2}, {4, 2, 3}, {2, 3, 4}, {1, 4, 5}}},
-        GeometryCase{"ReductionToOne", 9, 1, RowOrder::TopDown, Runs{{0, 0, 1}}},
-        GeometryCase{"ReductionToOneBottomUp", 9, 1, RowOrder::BottomUp, Runs{{8, 0, 1}}},
-        GeometryCase{"ZeroSource", 0, 4, RowOrder::TopDown, Runs{}},
-        GeometryCase{"ZeroDestination", 4, 0, RowOrder::TopDown, Runs{}},
-        GeometryCase{"NegativeDestination", 4, -3, RowOrder::TopDown, Runs{}}),
+        GeometryCase{"ReductionToOne", 9, 1, Runs{{0, 0, 1}}},
+        GeometryCase{"ZeroSource", 0, 4, Runs{}},
+        GeometryCase{"ZeroDestination", 4, 0, Runs{}},
+        GeometryCase{"NegativeDestination", 4, -3, Runs{}}),
     [](const ::testing::TestParamInfo<GeometryCase>& info) { return info.param.name; });
 
 // Larger sizes, checked against the rule itself: the runs tile the destination

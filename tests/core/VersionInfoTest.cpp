@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -227,6 +228,32 @@ TEST(VersionInfoTest, MalformedRecordsGiveEmptyText)
         EXPECT_EQ(fileVersionOf(c.bytes), c.expected) << c.name;
 }
 
+// A value's length counts bytes whatever the block's type, and only a text
+// value reads as text: the same four bytes are two characters in a text block
+// and no text at all in a binary one.
+TEST(VersionInfoTest, OnlyATextValueReadsAsText)
+{
+    Node version = text(u"FileVersion", u"7");
+    Node binary = version;
+    binary.key = u"Binary";
+    binary.type = 0;
+    binary.valueLength = static_cast<std::uint16_t>(binary.value.size());
+    const Bytes bytes = build(record({table(u"041103A4", {version, binary})}, {translations({kJapanese})}));
+
+    const std::optional<VersionValue> asText = VerQueryValue(bytes.data(), bytes.size(), "\\StringFileInfo\\041103A4\\FileVersion");
+    ASSERT_TRUE(asText);
+    EXPECT_EQ(asText->type, VersionValue::Type::Text);
+    EXPECT_EQ(asText->size, 4u);
+    EXPECT_EQ(versionText(*asText), std::optional<std::string>("7"));
+
+    const std::optional<VersionValue> asBinary = VerQueryValue(bytes.data(), bytes.size(), "\\StringFileInfo\\041103A4\\Binary");
+    ASSERT_TRUE(asBinary);
+    EXPECT_EQ(asBinary->type, VersionValue::Type::Binary);
+    EXPECT_EQ(asBinary->size, 4u);
+    EXPECT_EQ(0, std::memcmp(asBinary->data, asText->data, 4));
+    EXPECT_EQ(versionText(*asBinary), std::nullopt);
+}
+
 TEST(VersionInfoTest, EveryCutShortRecordGivesEmptyText)
 {
     const Bytes whole = build(programRecord());
@@ -236,15 +263,19 @@ TEST(VersionInfoTest, EveryCutShortRecordGivesEmptyText)
 
 std::string textAt(const Bytes& record, const std::string& path, const void** where = nullptr)
 {
-    const void* value = nullptr;
-    std::uint32_t length = 0;
-    if (!VerQueryValue(record.data(), record.size(), path, &value, &length)) {
+    const std::optional<VersionValue> value = VerQueryValue(record.data(), record.size(), path);
+    if (!value) {
         ADD_FAILURE() << path << " is missing";
         return {};
     }
     if (where)
-        *where = value;
-    return versionText(value, length);
+        *where = value->data;
+    const std::optional<std::string> text = versionText(*value);
+    if (!text) {
+        ADD_FAILURE() << path << " is not text";
+        return {};
+    }
+    return *text;
 }
 
 Bytes executableRecord()
@@ -263,19 +294,21 @@ TEST(VersionInfoTest, TheExecutableCarriesItsRecord)
 
     const Bytes bytes = executableRecord();
     ASSERT_FALSE(bytes.empty());
-    const void* value = nullptr;
-    std::uint32_t length = 0;
-    ASSERT_TRUE(VerQueryValue(bytes.data(), bytes.size(), "\\", &value, &length));
-    ASSERT_EQ(length, 52u);
+    const std::optional<VersionValue> root = VerQueryValue(bytes.data(), bytes.size(), "\\");
+    ASSERT_TRUE(root);
+    ASSERT_EQ(root->type, VersionValue::Type::Binary);
+    ASSERT_EQ(root->size, 52u);
     std::uint32_t fixed[13];
-    std::memcpy(fixed, value, sizeof fixed);
+    std::memcpy(fixed, root->data, sizeof fixed);
     const std::uint32_t expectedFixed[13] = {0xFEEF04BD, 0x00010000, 0x00010000, 0, 0x00010000, 0, 0x3F, 0, 4, 1, 0, 0, 0};
     EXPECT_TRUE(std::equal(std::begin(fixed), std::end(fixed), std::begin(expectedFixed)));
 
-    ASSERT_TRUE(VerQueryValue(bytes.data(), bytes.size(), "\\VarFileInfo\\Translation", &value, &length));
-    ASSERT_EQ(length, 4u);
+    const std::optional<VersionValue> list = VerQueryValue(bytes.data(), bytes.size(), "\\VarFileInfo\\Translation");
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->type, VersionValue::Type::Binary);
+    ASSERT_EQ(list->size, 4u);
     std::uint32_t translation = 0;
-    std::memcpy(&translation, value, 4);
+    std::memcpy(&translation, list->data, 4);
     EXPECT_EQ(translation, kJapanese);
 
     // The ten values, in this order in the record.
