@@ -1,4 +1,5 @@
 #include "BmpBuilder.h"
+#include "SamePicture.h"
 
 #include "files/BmpCodec.h"
 #include "platform/Exception.h"
@@ -269,12 +270,7 @@ TEST_P(BmpDefinedTest, LoadsAndIsWrittenBackAsTheSamePicture)
         EXPECT_EQ(get32(written, 38), get32(file, 38)) << "horizontal resolution";
         EXPECT_EQ(get32(written, 42), get32(file, 42)) << "vertical resolution";
     }
-    const Bitmap back = decodeBmp(written.data(), written.size());
-    ASSERT_EQ(back.width(), Width);
-    ASSERT_EQ(back.height(), Height);
-    for (std::int32_t y = 0; y < Height; ++y)
-        for (std::int32_t x = 0; x < Width; ++x)
-            EXPECT_EQ(back.pixel(x, y), loaded.pixel(x, y)) << "read back at " << x << "," << y;
+    expectSamePicture(decodeBmp(written.data(), written.size()), loaded);
 }
 
 INSTANTIATE_TEST_SUITE_P(DefinedResults, BmpDefinedTest, ::testing::ValuesIn(DefinedResults),

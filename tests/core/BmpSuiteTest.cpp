@@ -4,6 +4,8 @@
 // questionable files load or are refused but never crash, and those the rules
 // decide look like the good file they vary.
 
+#include "SamePicture.h"
+
 #include "files/BmpCodec.h"
 #include "platform/Exception.h"
 #include "platform/Messages.h"
@@ -182,12 +184,7 @@ TEST(BmpSuite, BadFilesLoadWhereTheRulesSayAndAreRefusedOtherwise)
             expectLooksLike(picture, f.looksLike, f.present, colourZero);
             // Written back, the file reads as the same picture.
             const Bytes written = encodeBmp(picture);
-            const Bitmap back = decodeBmp(written.data(), written.size());
-            ASSERT_EQ(back.width(), picture.width());
-            ASSERT_EQ(back.height(), picture.height());
-            for (std::int32_t y = 0; y < picture.height(); ++y)
-                for (std::int32_t x = 0; x < picture.width(); ++x)
-                    ASSERT_EQ(back.pixel(x, y), picture.pixel(x, y)) << x << "," << y;
+            expectSamePicture(decodeBmp(written.data(), written.size()), picture);
             ++loaded;
             continue;
         }
@@ -222,12 +219,7 @@ TEST(BmpSuite, QuestionableFilesLoadOrAreRefusedCleanly)
             const Bitmap picture = decodeBmp(file.data(), file.size());
             // Whatever loaded can be written and read back as the same picture.
             const Bytes written = encodeBmp(picture);
-            const Bitmap back = decodeBmp(written.data(), written.size());
-            ASSERT_EQ(back.width(), picture.width());
-            ASSERT_EQ(back.height(), picture.height());
-            for (std::int32_t y = 0; y < picture.height(); ++y)
-                for (std::int32_t x = 0; x < picture.width(); ++x)
-                    ASSERT_EQ(back.pixel(x, y), picture.pixel(x, y)) << x << "," << y;
+            expectSamePicture(decodeBmp(written.data(), written.size()), picture);
             ++loaded;
             std::printf("  questionable %-20s loaded %dx%d at %d bits\n", name.c_str(), picture.width(),
                         picture.height(), picture.bitsPerPixel());
