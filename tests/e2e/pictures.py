@@ -27,10 +27,6 @@ import time
 
 import harness
 
-PAPER_TOP = 22
-APP_TITLE = "Zunpako"
-SAVE_TITLE = "Save As"
-OPEN_TITLE = "Open"
 FIXTURE = "bmpsuite/good/rgb24.bmp"
 WRITE_ERROR = "ストリームへの書き込みエラー."
 INVALID_BITMAP = "ビットマップイメージが不正です."
@@ -99,7 +95,7 @@ def check_close(found, screen, area, what, tolerance=48):
 # -- the screen --------------------------------------------------------------
 
 def paper_shot(window, width, height):
-    return window.screenshot().crop(0, PAPER_TOP, width, height)
+    return window.screenshot().crop(0, harness.PAPER_TOP, width, height)
 
 
 def settled_paper(window, width, height, what):
@@ -137,7 +133,7 @@ def run_file_dialog(session, window, key, title, path, jpeg=False):
 
 def error_box(app, window):
     return harness.wait_until(
-        lambda: [w for w in app.windows() if w.id != window.id and w.name() == APP_TITLE], 15,
+        lambda: [w for w in app.windows() if w.id != window.id and w.name() == harness.APP_NAME], 15,
         "the error box")[0]
 
 
@@ -263,11 +259,11 @@ def save_load_and_refuse(session, executable, work):
     app = session.start_app(executable, env=private_env(session))
     window = app.main_window()
     client = window.client_rect()
-    paper_size = (client.width, client.height - PAPER_TOP)
+    paper_size = (client.width, client.height - harness.PAPER_TOP)
 
     # A slanting stroke, which rows read in the wrong order would not match;
     # the screen settles once the brush has shrunk away.
-    start = window.to_screen(80, PAPER_TOP + 90)
+    start = window.to_screen(80, harness.PAPER_TOP + 90)
     session.drag(start[0], start[1], start[0] + 220, start[1] + 60, steps=20)
     painted = settled_paper(window, *paper_size, what="the stroke to settle")
     ink = painted.bbox(harness.is_dark)
@@ -275,7 +271,7 @@ def save_load_and_refuse(session, executable, work):
 
     # Saved as BMP: a fresh 32-bit paper's layout, the screen's pixels, rows bottom-up.
     bmp_path = os.path.join(work, "stroke.bmp")
-    run_file_dialog(session, window, "s", SAVE_TITLE, bmp_path)
+    run_file_dialog(session, window, "s", harness.SAVE_TITLE, bmp_path)
     harness.wait_until(lambda: os.path.exists(bmp_path), 10, "the file %s" % bmp_path)
     with open(bmp_path, "rb") as f:
         data = f.read()
@@ -298,7 +294,7 @@ def save_load_and_refuse(session, executable, work):
 
     # The JPEG entry with a name still ending in .bmp: JPEG bytes under that name.
     jpeg_path = os.path.join(work, "entry-decides.bmp")
-    run_file_dialog(session, window, "s", SAVE_TITLE, jpeg_path, jpeg=True)
+    run_file_dialog(session, window, "s", harness.SAVE_TITLE, jpeg_path, jpeg=True)
     harness.wait_until(lambda: os.path.exists(jpeg_path), 10, "the file %s" % jpeg_path)
     with open(jpeg_path, "rb") as f:
         head = f.read(3)
@@ -317,9 +313,9 @@ def save_load_and_refuse(session, executable, work):
     # A BMP of the conformance suite, unscaled at the paper's top-left corner.
     fixture = os.path.join(os.environ["ZUNPAKO_FIXTURES_DIR"], FIXTURE)
     _, picture = magick_read(fixture)
-    run_file_dialog(session, window, "l", OPEN_TITLE, fixture)
+    run_file_dialog(session, window, "l", harness.OPEN_TITLE, fixture)
 
-    corner = lambda: window.screenshot().crop(0, PAPER_TOP, picture.width, picture.height)
+    corner = lambda: window.screenshot().crop(0, harness.PAPER_TOP, picture.width, picture.height)
     try:
         harness.wait_until(lambda: corner().data == picture.data, 10,
                            "the loaded picture at the paper's corner")
@@ -333,14 +329,14 @@ def save_load_and_refuse(session, executable, work):
     noise = random.Random(20240501)
     with open(junk, "wb") as f:
         f.write(b"\x00\x01" + bytes(noise.randrange(256) for _ in range(4094)))
-    run_file_dialog(session, window, "l", OPEN_TITLE, junk)
+    run_file_dialog(session, window, "l", harness.OPEN_TITLE, junk)
     close_error_box(session, app, window, INVALID_BITMAP, "loading random bytes as BMP")
     harness.check(paper_shot(window, *paper_size).data == loaded.data,
                   "the paper changed after a file was refused")
 
     window.activate()
     session.key("e")
-    session.wait_for_window("終了確認", 10)
+    session.wait_for_window(harness.CONFIRM_TITLE, 10)
     session.key("Return")
     harness.check(app.wait_exit(10) == 0, "the first program's exit code")
     return bmp_path
@@ -365,12 +361,12 @@ def save_on_full_disk(session, executable, work, earlier):
     app = session.start_app(executable, env=private_env(session), preexec_fn=limit_file_size)
     window = app.main_window()
     client = window.client_rect()
-    paper_size = (client.width, client.height - PAPER_TOP)
-    window.press_for(200, PAPER_TOP + 150, seconds=0.4)
+    paper_size = (client.width, client.height - harness.PAPER_TOP)
+    window.press_for(200, harness.PAPER_TOP + 150, seconds=0.4)
     before = settled_paper(window, *paper_size, what="the dot to settle")
     harness.check(before.bbox(harness.is_dark) is not None, "no dot on the paper")
 
-    run_file_dialog(session, window, "s", SAVE_TITLE, target)
+    run_file_dialog(session, window, "s", harness.SAVE_TITLE, target)
     close_error_box(session, app, window, WRITE_ERROR, "saving past the file size limit")
     with open(target, "rb") as f:
         harness.check(f.read() == old, "the old file changed after a failed save")

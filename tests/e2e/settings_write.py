@@ -14,8 +14,6 @@ import time
 import harness
 import xclient
 
-CONFIRM_TITLE = "終了確認"
-EXIT_BUTTON = (273 + 26, 2 + 10)   # middle of the toolbar's Exit button, client coordinates
 
 
 def expected_ini(frame):
@@ -24,14 +22,14 @@ def expected_ini(frame):
 
 
 def answer_yes(session):
-    box = session.wait_for_window(CONFIRM_TITLE)
+    box = session.wait_for_window(harness.CONFIRM_TITLE)
     box.activate()
     session.key("Return")
 
 
 def exit_with_yes(session, window):
     window.activate()
-    window.click(*EXIT_BUTTON)
+    window.click(*harness.button_middle("Exit"))
     answer_yes(session)
 
 
