@@ -74,7 +74,7 @@ def check_unwritable(session, executable):
     for attempt in (1, 2):
         exit_with_yes(session, window)
         boxes = harness.wait_until(
-            lambda: [w for w in app.windows() if w.id != window.id and w.name() == "Zunpako"], 10,
+            lambda: [w for w in app.windows() if w.id != window.id and w.name() == harness.APP_NAME], 10,
             "the error box (attempt %d)" % attempt)
         boxes[0].activate()
         session.key("Return")
