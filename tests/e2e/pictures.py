@@ -16,7 +16,6 @@ The text of an error box is read by selecting it with the mouse and asking
 the X server for the PRIMARY selection.
 """
 
-import ctypes
 import os
 import random
 import resource
@@ -26,6 +25,7 @@ import subprocess
 import time
 
 import harness
+import xclient
 
 FIXTURE = "bmpsuite/good/rgb24.bmp"
 WRITE_ERROR = "ストリームへの書き込みエラー."
@@ -137,83 +137,6 @@ def error_box(app, window):
         "the error box")[0]
 
 
-class _SelectionEvent(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int),
-                ("serial", ctypes.c_ulong),
-                ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p),
-                ("requestor", ctypes.c_ulong),
-                ("selection", ctypes.c_ulong),
-                ("target", ctypes.c_ulong),
-                ("property", ctypes.c_ulong),
-                ("time", ctypes.c_ulong)]
-
-
-class _XEvent(ctypes.Union):
-    _fields_ = [("xselection", _SelectionEvent), ("pad", ctypes.c_long * 24)]
-
-
-def primary_selection(display, timeout=5.0):
-    """The PRIMARY selection's text as its owner gives it in UTF-8, or None."""
-    lib = ctypes.CDLL("libX11.so.6")
-    lib.XOpenDisplay.restype = ctypes.c_void_p
-    lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    lib.XDefaultRootWindow.restype = ctypes.c_ulong
-    lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-    lib.XCreateSimpleWindow.restype = ctypes.c_ulong
-    lib.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
-                                        ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong,
-                                        ctypes.c_ulong]
-    lib.XInternAtom.restype = ctypes.c_ulong
-    lib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    lib.XConvertSelection.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong,
-                                      ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong]
-    lib.XCheckTypedWindowEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
-                                           ctypes.POINTER(_XEvent)]
-    lib.XGetWindowProperty.argtypes = [
-        ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long,
-        ctypes.c_int, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int),
-        ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_ulong),
-        ctypes.POINTER(ctypes.c_void_p)]
-    lib.XFree.argtypes = [ctypes.c_void_p]
-    lib.XFlush.argtypes = [ctypes.c_void_p]
-    lib.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-    lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    selection_notify = 31
-
-    dpy = lib.XOpenDisplay(display.encode())
-    if not dpy:
-        raise RuntimeError("cannot open display %s" % display)
-    try:
-        requestor = lib.XCreateSimpleWindow(dpy, lib.XDefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0)
-        prop = lib.XInternAtom(dpy, b"ZUNPAKO_E2E_SELECTION", 0)
-        lib.XConvertSelection(dpy, lib.XInternAtom(dpy, b"PRIMARY", 0),
-                              lib.XInternAtom(dpy, b"UTF8_STRING", 0), prop, requestor, 0)
-        lib.XFlush(dpy)
-        event = _XEvent()
-        deadline = time.monotonic() + timeout
-        while not lib.XCheckTypedWindowEvent(dpy, requestor, selection_notify, ctypes.byref(event)):
-            if time.monotonic() >= deadline:
-                return None
-            time.sleep(0.02)
-        if event.xselection.property == 0:
-            return None
-        kind, fmt = ctypes.c_ulong(), ctypes.c_int()
-        count, left, data = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p()
-        lib.XGetWindowProperty(dpy, requestor, prop, 0, 1 << 20, 1, 0, ctypes.byref(kind),
-                               ctypes.byref(fmt), ctypes.byref(count), ctypes.byref(left),
-                               ctypes.byref(data))
-        if not data.value:
-            return None
-        try:
-            return ctypes.string_at(data.value, count.value).decode("utf-8", "replace")
-        finally:
-            lib.XFree(data)
-            lib.XDestroyWindow(dpy, requestor)
-    finally:
-        lib.XCloseDisplay(dpy)
-
-
 def box_text(session, box):
     """The message of an error box: its dark text right of the red icon and
     above the button row, selected by a drag across it and read back."""
@@ -231,7 +154,7 @@ def box_text(session, box):
     left = box.to_screen(text.x + 1, middle)
     right = box.to_screen(text.x + text.width + 4, middle)
     session.drag(left[0], left[1], right[0], right[1])
-    return harness.wait_until(lambda: primary_selection(session.display), 5,
+    return harness.wait_until(lambda: xclient.primary_selection(session.display), 5,
                               "the box's selected text")
 
 
