@@ -19,7 +19,6 @@ attempt gives the expected size.
 
 import harness
 
-PAPER_TOP = 22        # the paper starts below the 22 px toolbar
 TICKS_PER_SECOND = 64
 TOLERANCE = 12        # px of diameter per second of holding
 ATTEMPTS = 3
@@ -33,11 +32,11 @@ def measure_disc(window, centre, expected):
 
     def disc():
         shot = window.screenshot()
-        area = shot.crop(box.x, max(box.y, PAPER_TOP), box.width, box.height)
+        area = shot.crop(box.x, max(box.y, harness.PAPER_TOP), box.width, box.height)
         found = area.bbox(harness.is_dark)
         if found is None:
             return None
-        return shot, found._replace(x=found.x + max(box.x, 0), y=found.y + max(box.y, PAPER_TOP))
+        return shot, found._replace(x=found.x + max(box.x, 0), y=found.y + max(box.y, harness.PAPER_TOP))
 
     # The last stamps reach the screen a moment after the release: wait until
     # two screenshots in a row agree.
@@ -79,7 +78,7 @@ def press_on_fresh_program(session, executable, seconds):
     client = window.client_rect()
     harness.check(client.width >= 400 and client.height >= 300,
                   "the window is too small for the test: %s" % (client,))
-    centre = (client.width // 2, PAPER_TOP + (client.height - PAPER_TOP) // 2)
+    centre = (client.width // 2, harness.PAPER_TOP + (client.height - harness.PAPER_TOP) // 2)
     window.press_for(*centre, seconds=seconds)
     return app, measure_disc(window, centre, int(TICKS_PER_SECOND * seconds))
 

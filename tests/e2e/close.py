@@ -7,9 +7,6 @@ toolbar asks again, and Enter answers Yes: the program ends with code 0.
 
 import harness
 
-CONFIRM_TITLE = "終了確認"
-PAPER_TOP = 22
-EXIT_BUTTON = (273 + 26, 2 + 10)   # middle of the toolbar's Exit button, client coordinates
 
 
 def ink_at(window, point):
@@ -27,15 +24,15 @@ def ask_to_close(session, window, how):
         session.key("alt+F4")
         # On a loaded machine openbox now and then misses the stroke; a
         # second one goes to the box if the first did reach the program.
-        if not harness.wait_or_none(lambda: session.windows(CONFIRM_TITLE), 5):
+        if not harness.wait_or_none(lambda: session.windows(harness.CONFIRM_TITLE), 5):
             window.activate()
             session.key("alt+F4")
     elif how == "click Exit":
-        window.click(*EXIT_BUTTON)
+        window.click(*harness.button_middle("Exit"))
     else:
         session.key(how)
-    box = session.wait_for_window(CONFIRM_TITLE)
-    harness.check(len(session.windows(CONFIRM_TITLE)) == 1,
+    box = session.wait_for_window(harness.CONFIRM_TITLE)
+    harness.check(len(session.windows(harness.CONFIRM_TITLE)) == 1,
                   "%s opened more than one confirmation" % how)
     return box
 
@@ -49,7 +46,7 @@ def click_no(box):
 
 
 def check_still_open(session, app, window, dot, after):
-    session.wait_no_window(CONFIRM_TITLE)
+    session.wait_no_window(harness.CONFIRM_TITLE)
     harness.check(app.running(), "the program ended after %s" % after)
     harness.check(window.exists(), "the main window is gone after %s" % after)
     harness.check(ink_at(window, dot), "the drawing is gone after %s" % after)
@@ -58,7 +55,7 @@ def check_still_open(session, app, window, dot, after):
 def test(session, executable):
     app = session.start_app(executable)
     window = app.main_window()
-    dot = (120, PAPER_TOP + 120)
+    dot = (120, harness.PAPER_TOP + 120)
     paint_dot(window, dot)
 
     # Alt+F4: the box comes up and Esc leaves it there.
@@ -71,7 +68,7 @@ def test(session, executable):
     box.activate()
     session.key("n")
     check_still_open(session, app, window, dot, "answering No with the key n")
-    paint_dot(window, (300, PAPER_TOP + 200))
+    paint_dot(window, (300, harness.PAPER_TOP + 200))
 
     # The toolbar's Exit asks the same question; No by a click.
     box = ask_to_close(session, window, "click Exit")

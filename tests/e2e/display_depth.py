@@ -16,7 +16,6 @@ import struct
 import harness
 import pictures
 
-PAPER_TOP = 22
 SPOT = (150, 120)       # paper coordinates of the dot
 FAR = (400, 300)        # paper coordinates well away from it
 
@@ -37,12 +36,12 @@ def paint_and_save(session, executable, path):
     app = session.start_app(executable, env=pictures.private_env(session))
     window = app.main_window()
     client = window.client_rect()
-    paper_size = (client.width, client.height - PAPER_TOP)
-    window.press_for(SPOT[0], PAPER_TOP + SPOT[1], seconds=0.4)
+    paper_size = (client.width, client.height - harness.PAPER_TOP)
+    window.press_for(SPOT[0], harness.PAPER_TOP + SPOT[1], seconds=0.4)
     painted = pictures.settled_paper(window, *paper_size, what="the dot to settle")
     harness.check(harness.is_dark(painted.pixel(*SPOT)),
                   "the screen shows %s where the brush was held" % (painted.pixel(*SPOT),))
-    pictures.run_file_dialog(session, window, "s", pictures.SAVE_TITLE, path)
+    pictures.run_file_dialog(session, window, "s", harness.SAVE_TITLE, path)
     harness.wait_until(lambda: os.path.exists(path) and os.path.getsize(path) > 54, 10,
                        "the file %s" % path)
     with open(path, "rb") as f:

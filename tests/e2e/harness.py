@@ -21,7 +21,7 @@ A test script:
         shot = win.screenshot()                  # client area as an Image
         harness.check(shot.pixel(100, 100) == harness.BLACK, "no ink")
         s.key("alt+F4")
-        box = s.wait_for_window("終了確認")
+        box = s.wait_for_window(harness.CONFIRM_TITLE)
         s.key("Return")
         harness.check(app.wait_exit() == 0, "exit code")
 
@@ -127,6 +127,33 @@ RED = (255, 0, 0)
 SCREEN_WIDTH = 1280
 SCREEN_HEIGHT = 1024
 APP_NAME = "Zunpako"
+
+# The main window, in client coordinates: the toolbar's buttons and swatches
+# in one row, and the paper below it from PAPER_TOP down.
+PAPER_TOP = 22
+BUTTON_TOP, BUTTON_HEIGHT, BUTTON_WIDTH = 2, 20, 53
+TOOLBAR_MIDDLE = BUTTON_TOP + BUTTON_HEIGHT // 2   # the row through every button and swatch
+BUTTONS = [("Clear", 0), ("Save", 53), ("Load", 106), ("Print", 159),
+           ("Version", 220), ("Exit", 273)]        # (caption, left edge)
+SWATCH_WIDTH = 19
+SWATCHES = [("black", 334, BLACK), ("white", 353, WHITE),
+            ("aqua", 372, AQUA), ("blue", 391, BLUE),
+            ("lime", 410, LIME), ("yellow", 429, YELLOW),
+            ("fuchsia", 448, FUCHSIA), ("red", 467, RED)]   # (name, left edge, ink)
+
+
+def button_middle(caption):
+    """The middle of the toolbar button with this caption, client coordinates."""
+    left = dict(BUTTONS)[caption]
+    return (left + BUTTON_WIDTH // 2, TOOLBAR_MIDDLE)
+
+
+# Window titles (the main window's and its message boxes' is APP_NAME).
+CONFIRM_TITLE = "終了確認"
+SAVE_TITLE = "Save As"
+OPEN_TITLE = "Open"
+PRINT_TITLE = "Print"
+VERSION_TITLE = "Version Information"
 
 Rect = collections.namedtuple("Rect", "x y width height")
 

@@ -10,19 +10,9 @@
 
 import harness
 
-PAPER_TOP = 22
-BUTTON_TOP, BUTTON_HEIGHT, BUTTON_WIDTH = 2, 20, 53
-SWATCH_WIDTH = 19
 MIN_WIDTH, MIN_HEIGHT = 500, 400
 # A screen point the window does not cover: the screen's bottom-right corner.
 OFF_WINDOW = (harness.SCREEN_WIDTH - 5, harness.SCREEN_HEIGHT - 5)
-
-BUTTONS = [("Clear", 0), ("Save", 53), ("Load", 106), ("Print", 159),
-           ("Version", 220), ("Exit", 273)]
-SWATCHES = [("black", 334, harness.BLACK), ("white", 353, harness.WHITE),
-            ("aqua", 372, harness.AQUA), ("blue", 391, harness.BLUE),
-            ("lime", 410, harness.LIME), ("yellow", 429, harness.YELLOW),
-            ("fuchsia", 448, harness.FUCHSIA), ("red", 467, harness.RED)]
 
 
 def inside(rect, point):
@@ -30,16 +20,16 @@ def inside(rect, point):
 
 
 def check_swatches(shot):
-    for name, x, colour in SWATCHES:
-        box = shot.crop(x, BUTTON_TOP, SWATCH_WIDTH, BUTTON_HEIGHT)
+    for name, x, colour in harness.SWATCHES:
+        box = shot.crop(x, harness.BUTTON_TOP, harness.SWATCH_WIDTH, harness.BUTTON_HEIGHT)
         found, count = box.dominant()
         harness.check(found == colour,
                       "the swatch at x %d shows %s most, not %s (%s)" % (x, found, name, colour))
         # The radio mark sits on the left; the right part and the top and
         # bottom rows are the colour alone, edge to edge.
-        right = box.crop(14, 1, SWATCH_WIDTH - 14, BUTTON_HEIGHT - 2)
-        top = box.crop(0, 0, SWATCH_WIDTH, 1)
-        bottom = box.crop(0, BUTTON_HEIGHT - 1, SWATCH_WIDTH, 1)
+        right = box.crop(14, 1, harness.SWATCH_WIDTH - 14, harness.BUTTON_HEIGHT - 2)
+        top = box.crop(0, 0, harness.SWATCH_WIDTH, 1)
+        bottom = box.crop(0, harness.BUTTON_HEIGHT - 1, harness.SWATCH_WIDTH, 1)
         for part, where in ((right, "right part"), (top, "top row"), (bottom, "bottom row")):
             stray = part.width * part.height - part.count(colour)
             harness.check(stray == 0, "the %s swatch at x %d: %d pixels of its %s are not %s"
@@ -47,22 +37,22 @@ def check_swatches(shot):
 
 
 def check_captions(shot):
-    for caption, x in BUTTONS:
-        box = shot.crop(x, BUTTON_TOP, BUTTON_WIDTH, BUTTON_HEIGHT)
+    for caption, x in harness.BUTTONS:
+        box = shot.crop(x, harness.BUTTON_TOP, harness.BUTTON_WIDTH, harness.BUTTON_HEIGHT)
         ink = box.bbox(lambda c: max(c) < 128)
         harness.check(ink is not None, "the %s button at x %d shows no caption" % (caption, x))
         text_pixels = box.count(lambda c: max(c) < 128)
         harness.check(text_pixels >= 15, "the %s button at x %d shows only %d dark pixels"
                       % (caption, x, text_pixels))
         middle = ink.x + ink.width / 2
-        harness.check(abs(middle - BUTTON_WIDTH / 2) <= 8,
+        harness.check(abs(middle - harness.BUTTON_WIDTH / 2) <= 8,
                       "the %s caption is not centred in its button (middle at %.0f of %d)"
-                      % (caption, middle, BUTTON_WIDTH))
+                      % (caption, middle, harness.BUTTON_WIDTH))
 
 
 def paper_is_white(window):
     shot = window.screenshot()
-    paper = shot.crop(0, PAPER_TOP, shot.width, shot.height - PAPER_TOP)
+    paper = shot.crop(0, harness.PAPER_TOP, shot.width, shot.height - harness.PAPER_TOP)
     return paper.bbox(lambda c: c != harness.WHITE) is None
 
 
@@ -77,7 +67,7 @@ def paint(session, window, point, seconds=0.25):
 
 
 def check_command_keys(session, app, window):
-    dot = (150, PAPER_TOP + 150)
+    dot = (150, harness.PAPER_TOP + 150)
     paint(session, window, dot)
     window.activate()
     before = {w.id for w in app.windows()}

@@ -12,14 +12,13 @@ import sys
 
 import harness
 
-PAPER_TOP = 22
-SWATCH_X = {"black": 334, "blue": 391, "red": 467}
+SWATCH_X = {name: x for name, x, _ in harness.SWATCHES}
 STEP = 3   # px of mouse movement between reported positions
 
 
 def choose(window, colour):
     # The right part of a swatch's box; its radio mark is on the left.
-    window.click(SWATCH_X[colour] + 7, 12)
+    window.click(SWATCH_X[colour] + 7, harness.TOOLBAR_MIDDLE)
 
 
 def path(points, samples_per_segment=24):
@@ -53,13 +52,13 @@ def stroke(session, window, points, hold=0.12, speed=260.0, release_at=0.75):
     pause = "%.4f" % (STEP / speed)
     args = []
     first = spaced[0]
-    args += ["mousemove", origin.x + first[0] + 1, origin.y + PAPER_TOP + first[1],
-             "mousemove", origin.x + first[0], origin.y + PAPER_TOP + first[1],
+    args += ["mousemove", origin.x + first[0] + 1, origin.y + harness.PAPER_TOP + first[1],
+             "mousemove", origin.x + first[0], origin.y + harness.PAPER_TOP + first[1],
              "mousedown", 1, "sleep", "%.3f" % hold]
     for i, (x, y) in enumerate(spaced[1:], 1):
         if i == release:
             args += ["mouseup", 1]
-        args += ["mousemove", origin.x + round(x), origin.y + PAPER_TOP + round(y), "sleep", pause]
+        args += ["mousemove", origin.x + round(x), origin.y + harness.PAPER_TOP + round(y), "sleep", pause]
     if release >= len(spaced):
         args += ["mouseup", 1]
     # Stay on the last point while the brush shrinks to nothing.

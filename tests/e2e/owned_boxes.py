@@ -17,7 +17,6 @@ import close
 import harness
 import pictures
 
-VERSION_TITLE = "Version Information"
 
 # _MOTIF_WM_HINTS: flags, functions, decorations.
 MWM_HINTS_FUNCTIONS = 1 << 0
@@ -116,7 +115,7 @@ def minimise_and_restore(session, dialog, main, what):
 def version_dialog(session, app, main):
     main.activate()
     session.key("v")
-    dialog = session.wait_for_window(VERSION_TITLE, 10)
+    dialog = session.wait_for_window(harness.VERSION_TITLE, 10)
     harness.wait_until(lambda: any(dialog.frame_extents()), 10, "the version dialog's frame")
     check_dialog_of(session, dialog, main, "the version dialog")
     check_offers_close_only(session, dialog, "the version dialog")
@@ -130,7 +129,7 @@ def error_box(session, app, main, work):
     noise = random.Random(7)
     with open(junk, "wb") as f:
         f.write(b"\x00\x01" + bytes(noise.randrange(256) for _ in range(1022)))
-    pictures.run_file_dialog(session, main, "l", pictures.OPEN_TITLE, junk)
+    pictures.run_file_dialog(session, main, "l", harness.OPEN_TITLE, junk)
     box = pictures.error_box(app, main)
     harness.wait_until(lambda: any(box.frame_extents()), 10, "the error box's frame")
     check_dialog_of(session, box, main, "the error box")

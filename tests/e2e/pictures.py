@@ -16,7 +16,6 @@ The text of an error box is read by selecting it with the mouse and asking
 the X server for the PRIMARY selection.
 """
 
-import ctypes
 import os
 import random
 import resource
@@ -26,11 +25,8 @@ import subprocess
 import time
 
 import harness
+import xclient
 
-PAPER_TOP = 22
-APP_TITLE = "Zunpako"
-SAVE_TITLE = "Save As"
-OPEN_TITLE = "Open"
 FIXTURE = "bmpsuite/good/rgb24.bmp"
 WRITE_ERROR = "ストリームへの書き込みエラー."
 INVALID_BITMAP = "ビットマップイメージが不正です."
@@ -99,7 +95,7 @@ def check_close(found, screen, area, what, tolerance=48):
 # -- the screen --------------------------------------------------------------
 
 def paper_shot(window, width, height):
-    return window.screenshot().crop(0, PAPER_TOP, width, height)
+    return window.screenshot().crop(0, harness.PAPER_TOP, width, height)
 
 
 def settled_paper(window, width, height, what):
@@ -137,85 +133,8 @@ def run_file_dialog(session, window, key, title, path, jpeg=False):
 
 def error_box(app, window):
     return harness.wait_until(
-        lambda: [w for w in app.windows() if w.id != window.id and w.name() == APP_TITLE], 15,
+        lambda: [w for w in app.windows() if w.id != window.id and w.name() == harness.APP_NAME], 15,
         "the error box")[0]
-
-
-class _SelectionEvent(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int),
-                ("serial", ctypes.c_ulong),
-                ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p),
-                ("requestor", ctypes.c_ulong),
-                ("selection", ctypes.c_ulong),
-                ("target", ctypes.c_ulong),
-                ("property", ctypes.c_ulong),
-                ("time", ctypes.c_ulong)]
-
-
-class _XEvent(ctypes.Union):
-    _fields_ = [("xselection", _SelectionEvent), ("pad", ctypes.c_long * 24)]
-
-
-def primary_selection(display, timeout=5.0):
-    """The PRIMARY selection's text as its owner gives it in UTF-8, or None."""
-    lib = ctypes.CDLL("libX11.so.6")
-    lib.XOpenDisplay.restype = ctypes.c_void_p
-    lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    lib.XDefaultRootWindow.restype = ctypes.c_ulong
-    lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-    lib.XCreateSimpleWindow.restype = ctypes.c_ulong
-    lib.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
-                                        ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong,
-                                        ctypes.c_ulong]
-    lib.XInternAtom.restype = ctypes.c_ulong
-    lib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    lib.XConvertSelection.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong,
-                                      ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong]
-    lib.XCheckTypedWindowEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
-                                           ctypes.POINTER(_XEvent)]
-    lib.XGetWindowProperty.argtypes = [
-        ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long,
-        ctypes.c_int, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int),
-        ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_ulong),
-        ctypes.POINTER(ctypes.c_void_p)]
-    lib.XFree.argtypes = [ctypes.c_void_p]
-    lib.XFlush.argtypes = [ctypes.c_void_p]
-    lib.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-    lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    selection_notify = 31
-
-    dpy = lib.XOpenDisplay(display.encode())
-    if not dpy:
-        raise RuntimeError("cannot open display %s" % display)
-    try:
-        requestor = lib.XCreateSimpleWindow(dpy, lib.XDefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0)
-        prop = lib.XInternAtom(dpy, b"ZUNPAKO_E2E_SELECTION", 0)
-        lib.XConvertSelection(dpy, lib.XInternAtom(dpy, b"PRIMARY", 0),
-                              lib.XInternAtom(dpy, b"UTF8_STRING", 0), prop, requestor, 0)
-        lib.XFlush(dpy)
-        event = _XEvent()
-        deadline = time.monotonic() + timeout
-        while not lib.XCheckTypedWindowEvent(dpy, requestor, selection_notify, ctypes.byref(event)):
-            if time.monotonic() >= deadline:
-                return None
-            time.sleep(0.02)
-        if event.xselection.property == 0:
-            return None
-        kind, fmt = ctypes.c_ulong(), ctypes.c_int()
-        count, left, data = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p()
-        lib.XGetWindowProperty(dpy, requestor, prop, 0, 1 << 20, 1, 0, ctypes.byref(kind),
-                               ctypes.byref(fmt), ctypes.byref(count), ctypes.byref(left),
-                               ctypes.byref(data))
-        if not data.value:
-            return None
-        try:
-            return ctypes.string_at(data.value, count.value).decode("utf-8", "replace")
-        finally:
-            lib.XFree(data)
-            lib.XDestroyWindow(dpy, requestor)
-    finally:
-        lib.XCloseDisplay(dpy)
 
 
 def box_text(session, box):
@@ -235,7 +154,7 @@ def box_text(session, box):
     left = box.to_screen(text.x + 1, middle)
     right = box.to_screen(text.x + text.width + 4, middle)
     session.drag(left[0], left[1], right[0], right[1])
-    return harness.wait_until(lambda: primary_selection(session.display), 5,
+    return harness.wait_until(lambda: xclient.primary_selection(session.display), 5,
                               "the box's selected text")
 
 
@@ -263,11 +182,11 @@ def save_load_and_refuse(session, executable, work):
     app = session.start_app(executable, env=private_env(session))
     window = app.main_window()
     client = window.client_rect()
-    paper_size = (client.width, client.height - PAPER_TOP)
+    paper_size = (client.width, client.height - harness.PAPER_TOP)
 
     # A slanting stroke, which rows read in the wrong order would not match;
     # the screen settles once the brush has shrunk away.
-    start = window.to_screen(80, PAPER_TOP + 90)
+    start = window.to_screen(80, harness.PAPER_TOP + 90)
     session.drag(start[0], start[1], start[0] + 220, start[1] + 60, steps=20)
     painted = settled_paper(window, *paper_size, what="the stroke to settle")
     ink = painted.bbox(harness.is_dark)
@@ -275,7 +194,7 @@ def save_load_and_refuse(session, executable, work):
 
     # Saved as BMP: a fresh 32-bit paper's layout, the screen's pixels, rows bottom-up.
     bmp_path = os.path.join(work, "stroke.bmp")
-    run_file_dialog(session, window, "s", SAVE_TITLE, bmp_path)
+    run_file_dialog(session, window, "s", harness.SAVE_TITLE, bmp_path)
     harness.wait_until(lambda: os.path.exists(bmp_path), 10, "the file %s" % bmp_path)
     with open(bmp_path, "rb") as f:
         data = f.read()
@@ -298,7 +217,7 @@ def save_load_and_refuse(session, executable, work):
 
     # The JPEG entry with a name still ending in .bmp: JPEG bytes under that name.
     jpeg_path = os.path.join(work, "entry-decides.bmp")
-    run_file_dialog(session, window, "s", SAVE_TITLE, jpeg_path, jpeg=True)
+    run_file_dialog(session, window, "s", harness.SAVE_TITLE, jpeg_path, jpeg=True)
     harness.wait_until(lambda: os.path.exists(jpeg_path), 10, "the file %s" % jpeg_path)
     with open(jpeg_path, "rb") as f:
         head = f.read(3)
@@ -317,9 +236,9 @@ def save_load_and_refuse(session, executable, work):
     # A BMP of the conformance suite, unscaled at the paper's top-left corner.
     fixture = os.path.join(os.environ["ZUNPAKO_FIXTURES_DIR"], FIXTURE)
     _, picture = magick_read(fixture)
-    run_file_dialog(session, window, "l", OPEN_TITLE, fixture)
+    run_file_dialog(session, window, "l", harness.OPEN_TITLE, fixture)
 
-    corner = lambda: window.screenshot().crop(0, PAPER_TOP, picture.width, picture.height)
+    corner = lambda: window.screenshot().crop(0, harness.PAPER_TOP, picture.width, picture.height)
     try:
         harness.wait_until(lambda: corner().data == picture.data, 10,
                            "the loaded picture at the paper's corner")
@@ -333,14 +252,14 @@ def save_load_and_refuse(session, executable, work):
     noise = random.Random(20240501)
     with open(junk, "wb") as f:
         f.write(b"\x00\x01" + bytes(noise.randrange(256) for _ in range(4094)))
-    run_file_dialog(session, window, "l", OPEN_TITLE, junk)
+    run_file_dialog(session, window, "l", harness.OPEN_TITLE, junk)
     close_error_box(session, app, window, INVALID_BITMAP, "loading random bytes as BMP")
     harness.check(paper_shot(window, *paper_size).data == loaded.data,
                   "the paper changed after a file was refused")
 
     window.activate()
     session.key("e")
-    session.wait_for_window("終了確認", 10)
+    session.wait_for_window(harness.CONFIRM_TITLE, 10)
     session.key("Return")
     harness.check(app.wait_exit(10) == 0, "the first program's exit code")
     return bmp_path
@@ -365,12 +284,12 @@ def save_on_full_disk(session, executable, work, earlier):
     app = session.start_app(executable, env=private_env(session), preexec_fn=limit_file_size)
     window = app.main_window()
     client = window.client_rect()
-    paper_size = (client.width, client.height - PAPER_TOP)
-    window.press_for(200, PAPER_TOP + 150, seconds=0.4)
+    paper_size = (client.width, client.height - harness.PAPER_TOP)
+    window.press_for(200, harness.PAPER_TOP + 150, seconds=0.4)
     before = settled_paper(window, *paper_size, what="the dot to settle")
     harness.check(before.bbox(harness.is_dark) is not None, "no dot on the paper")
 
-    run_file_dialog(session, window, "s", SAVE_TITLE, target)
+    run_file_dialog(session, window, "s", harness.SAVE_TITLE, target)
     close_error_box(session, app, window, WRITE_ERROR, "saving past the file size limit")
     with open(target, "rb") as f:
         harness.check(f.read() == old, "the old file changed after a failed save")

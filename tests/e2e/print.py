@@ -16,9 +16,6 @@ import tempfile
 import cups
 import harness
 
-PAPER_TOP = 22
-APP_TITLE = "Zunpako"
-DIALOG_TITLE = "Print"
 RASTER_DPI = 36
 # The A4 sheet and its printable area in points, from the queue's PPD
 # (*ImageableArea A4: "18 36 577 806", origin at the bottom left).
@@ -38,13 +35,13 @@ def run(*args):
 
 
 def error_box_shown(session):
-    return len(session.windows(APP_TITLE)) >= 2
+    return len(session.windows(harness.APP_NAME)) >= 2
 
 
 def check_no_printer(session, printer_cups):
     session.key("p")
     harness.wait_until(lambda: error_box_shown(session), 10, "an error box")
-    harness.check(not session.windows(DIALOG_TITLE), "the print dialog opened without a printer")
+    harness.check(not session.windows(harness.PRINT_TITLE), "the print dialog opened without a printer")
     session.key("Return")
     harness.wait_until(lambda: not error_box_shown(session), 10, "the error box to close")
     harness.check(printer_cups.jobs("all") == [], "a job reached the scheduler")
@@ -54,7 +51,7 @@ def check_no_printer(session, printer_cups):
 def paint_corners(window, client):
     """Ink into the paper's top-left and bottom-right corners; the discs are
     cut by the paper's edges."""
-    corners = ((1, PAPER_TOP + 1), (client.width - 2, client.height - 2))
+    corners = ((1, harness.PAPER_TOP + 1), (client.width - 2, client.height - 2))
     for corner in corners:
         window.press_for(*corner, seconds=0.5)
     harness.wait_until(lambda: all(harness.is_dark(window.screenshot().pixel(*c)) for c in corners),
@@ -106,15 +103,15 @@ def test(session, executable):
         paint_corners(window, client)
         window.activate()
         session.key("p")
-        session.wait_for_window(DIALOG_TITLE, 20)
+        session.wait_for_window(harness.PRINT_TITLE, 20)
         session.key("Return")
-        session.wait_no_window(DIALOG_TITLE, 20)
+        session.wait_no_window(harness.PRINT_TITLE, 20)
         pdf = printer_cups.wait_for_job(1)
         jobs = printer_cups.finished_jobs()
         harness.check(len(jobs) == 1, "jobs: %s" % jobs)
         harness.check(jobs[0][1] == 1 and jobs[0][2] == "",
                       "the job has %d pages and the name %r" % (jobs[0][1], jobs[0][2]))
-        check_page(pdf, (client.width, client.height - PAPER_TOP), scratch)
+        check_page(pdf, (client.width, client.height - harness.PAPER_TOP), scratch)
         harness.check(not error_box_shown(session), "an error box after printing")
 
 

@@ -60,7 +60,7 @@ def check_renamed_over(session, executable):
     # The new file's own version record is missing: a label read from the
     # path would be empty.
     version.check_shown(session, window)
-    harness.check(window.name() == "Zunpako", "the window is named %r" % window.name())
+    harness.check(window.name() == harness.APP_NAME, "the window is named %r" % window.name())
     exit_and_check_settings(session, app, window)
     harness.check(not os.path.exists(os.path.join(app.dir, "Zunpako (deleted).INI")),
                   "Zunpako (deleted).INI was written")

@@ -14,8 +14,6 @@ import time
 import harness
 import xclient
 
-CONFIRM_TITLE = "終了確認"
-EXIT_BUTTON = (273 + 26, 2 + 10)   # middle of the toolbar's Exit button, client coordinates
 
 
 def expected_ini(frame):
@@ -24,14 +22,14 @@ def expected_ini(frame):
 
 
 def answer_yes(session):
-    box = session.wait_for_window(CONFIRM_TITLE)
+    box = session.wait_for_window(harness.CONFIRM_TITLE)
     box.activate()
     session.key("Return")
 
 
 def exit_with_yes(session, window):
     window.activate()
-    window.click(*EXIT_BUTTON)
+    window.click(*harness.button_middle("Exit"))
     answer_yes(session)
 
 
@@ -76,7 +74,7 @@ def check_unwritable(session, executable):
     for attempt in (1, 2):
         exit_with_yes(session, window)
         boxes = harness.wait_until(
-            lambda: [w for w in app.windows() if w.id != window.id and w.name() == "Zunpako"], 10,
+            lambda: [w for w in app.windows() if w.id != window.id and w.name() == harness.APP_NAME], 10,
             "the error box (attempt %d)" % attempt)
         boxes[0].activate()
         session.key("Return")

@@ -11,21 +11,16 @@ stopped on.
 
 import harness
 
-PAPER_TOP = 22
-SWATCH_Y = 12
 MARK_DX = 6        # the radio mark's middle, from the swatch's left edge
 COLOUR_DX = 15     # a point on the coloured part, right of the mark
-SWATCHES = {"black": (334, harness.BLACK), "white": (353, harness.WHITE),
-            "aqua": (372, harness.AQUA), "blue": (391, harness.BLUE),
-            "lime": (410, harness.LIME), "yellow": (429, harness.YELLOW),
-            "fuchsia": (448, harness.FUCHSIA), "red": (467, harness.RED)}
+SWATCHES = {name: (x, colour) for name, x, colour in harness.SWATCHES}
 
 # (swatch, where the click lands, where to paint)
 CASES = [
-    ("red", COLOUR_DX, (80, PAPER_TOP + 80)),
-    ("blue", MARK_DX, (200, PAPER_TOP + 80)),
-    ("lime", COLOUR_DX, (320, PAPER_TOP + 80)),
-    ("black", MARK_DX, (80, PAPER_TOP + 220)),
+    ("red", COLOUR_DX, (80, harness.PAPER_TOP + 80)),
+    ("blue", MARK_DX, (200, harness.PAPER_TOP + 80)),
+    ("lime", COLOUR_DX, (320, harness.PAPER_TOP + 80)),
+    ("black", MARK_DX, (80, harness.PAPER_TOP + 220)),
 ]
 
 # (key, the swatch selected after it), starting from black
@@ -36,7 +31,7 @@ KEY_STEPS = [("Left", "white"), ("Left", "red"), ("Right", "white"), ("Right", "
 def selected_swatches(window):
     shot = window.screenshot()
     return {name for name, (x, _) in SWATCHES.items()
-            if max(shot.pixel(x + MARK_DX, SWATCH_Y)) < 160}
+            if max(shot.pixel(x + MARK_DX, harness.TOOLBAR_MIDDLE)) < 160}
 
 
 def test(session, executable):
@@ -49,7 +44,7 @@ def test(session, executable):
     for name, dx, spot in CASES:
         x, colour = SWATCHES[name]
         part = "its radio mark" if dx == MARK_DX else "its coloured part"
-        window.click(x + dx, SWATCH_Y)
+        window.click(x + dx, harness.TOOLBAR_MIDDLE)
         session.mouse_move(5, 5)
         harness.wait_until(lambda: selected_swatches(window) == {name}, 5,
                            "the %s swatch to show as the only selected one after a click on %s"
@@ -63,7 +58,7 @@ def test(session, executable):
         session.key(key)
         harness.wait_until(lambda: selected_swatches(window) == {name}, 5,
                            "the %s swatch to be the only selected one after %s" % (name, key))
-    spot = (200, PAPER_TOP + 220)
+    spot = (200, harness.PAPER_TOP + 220)
     window.press_for(*spot, seconds=0.4)
     harness.wait_until(lambda: window.screenshot().pixel(*spot) == harness.AQUA, 10,
                        "an aqua stroke after the arrow keys stopped on aqua")

@@ -24,7 +24,7 @@ def save_typed(session, window, work, typed, jpeg, expected, signature):
     """Saves under a typed name with an entry chosen; checks that exactly
     the file `expected` was added, beginning with `signature`."""
     before = sorted(os.listdir(work))
-    pictures.run_file_dialog(session, window, "s", pictures.SAVE_TITLE, os.path.join(work, typed),
+    pictures.run_file_dialog(session, window, "s", harness.SAVE_TITLE, os.path.join(work, typed),
                              jpeg=jpeg)
     entry = "JPG" if jpeg else "BMP"
 
@@ -47,7 +47,7 @@ def save_typed(session, window, work, typed, jpeg, expected, signature):
 def load_typed(session, window, work, typed, jpeg, shows, what):
     """Loads a typed name with an entry chosen; waits until the paper's
     corner shows what `shows` (a predicate on a screenshot) expects."""
-    pictures.run_file_dialog(session, window, "l", pictures.OPEN_TITLE, os.path.join(work, typed),
+    pictures.run_file_dialog(session, window, "l", harness.OPEN_TITLE, os.path.join(work, typed),
                              jpeg=jpeg)
     entry = "JPG" if jpeg else "BMP"
     harness.wait_until(lambda: shows(window.screenshot()), 10,
@@ -76,11 +76,11 @@ def test(session, executable):
     _, bmp = pictures.magick_read(fixture)
 
     def shows_bmp(shot):
-        return shot.crop(0, pictures.PAPER_TOP, bmp.width, bmp.height).data == bmp.data
+        return shot.crop(0, harness.PAPER_TOP, bmp.width, bmp.height).data == bmp.data
 
     def shows_jpeg(shot):
         width, height = JPEG_SIZE
-        inside = [shot.pixel(x, pictures.PAPER_TOP + y)
+        inside = [shot.pixel(x, harness.PAPER_TOP + y)
                   for x in (1, width // 2, width - 2) for y in (1, height // 2, height - 2)]
         return all(max(abs(a - b) for a, b in zip(c, JPEG_COLOUR)) <= 8 for c in inside)
 
@@ -93,7 +93,7 @@ def test(session, executable):
 
     window.activate()
     session.key("e")
-    session.wait_for_window("終了確認", 10)
+    session.wait_for_window(harness.CONFIRM_TITLE, 10)
     session.key("Return")
     harness.check(app.wait_exit(10) == 0, "the program's exit code")
 

@@ -8,8 +8,6 @@ at the new place, again with the version read from the executable.
 
 import harness
 
-TITLE = "Version Information"
-PAPER_TOP = 22
 # The version label and the "Version" caption in the dialog's client area:
 # both sit in the group box, which starts at (8, 8).
 VERSION_LABEL = harness.Rect(8 + 136, 8 + 48, 57, 17)
@@ -56,7 +54,7 @@ def looks_like_version_1000(image):
 def open_dialog(session, window):
     window.activate()
     session.key("v")
-    return session.wait_for_window(TITLE)
+    return session.wait_for_window(harness.VERSION_TITLE)
 
 
 def check_shown(session, window, timeout=10):
@@ -65,7 +63,7 @@ def check_shown(session, window, timeout=10):
     harness.wait_until(lambda: looks_like_version_1000(dialog.screenshot()), timeout,
                        "the version 1.0.0.0 in the version dialog")
     session.key("Escape")
-    session.wait_no_window(TITLE)
+    session.wait_no_window(harness.VERSION_TITLE)
 
 
 def test(session, executable):
@@ -96,9 +94,9 @@ def test(session, executable):
                   % (caption[0][2], version[0][2]))
 
     session.key("Escape")
-    session.wait_no_window(TITLE)
+    session.wait_no_window(harness.VERSION_TITLE)
 
-    spot = (120, PAPER_TOP + 120)
+    spot = (120, harness.PAPER_TOP + 120)
     window.press_for(*spot, seconds=0.4)
     harness.wait_until(lambda: window.screenshot().pixel(*spot) == harness.BLACK, 10,
                        "a stroke on the paper after the dialog closed")
@@ -111,7 +109,7 @@ def test(session, executable):
     moved = harness.wait_until(lambda: (lambda r: r if r != frame else None)(dialog.frame_rect()), 5,
                                "the dialog to move")
     session.key("Escape")
-    session.wait_no_window(TITLE)
+    session.wait_no_window(harness.VERSION_TITLE)
 
     dialog = open_dialog(session, window)
     harness.wait_until(lambda: dialog.frame_rect() == moved, 5,
@@ -119,7 +117,7 @@ def test(session, executable):
     harness.wait_until(lambda: looks_like_version_1000(dialog.screenshot()), 10,
                        "1.0.0.0 in the version label at the third opening")
     session.key("Escape")
-    session.wait_no_window(TITLE)
+    session.wait_no_window(harness.VERSION_TITLE)
     harness.check(app.running(), "the program ended")
 
 
