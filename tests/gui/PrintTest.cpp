@@ -491,7 +491,7 @@ void PrintTest::noDefaultPrinterShowsTheMessageAndOpensNoDialog()
 
     // The next Print looks for the default printer again.
     setQueue(true);
-    frmMain->imgPaper->Picture.assign(cornerPaper(32, 16, 24));
+    frmMain->imgPaper->picture.assign(cornerPaper(32, 16, 24));
     m_desktop.messages.clear();
     QVERIFY(print());
     QCOMPARE(m_desktop.setupCalls, 1);
@@ -541,7 +541,7 @@ void PrintTest::printsPortraitEdgeToEdge()
 {
     // A paletted paper, twice as wide as high, over a tall page.
     const Bitmap paper = cornerPaper(32, 16, 8);
-    frmMain->imgPaper->Picture.assign(Bitmap(paper));
+    frmMain->imgPaper->picture.assign(Bitmap(paper));
     QPageLayout layout;
     m_desktop.onSetup = [&](QPrinter& printer) {
         printer.setPageOrientation(QPageLayout::Portrait);
@@ -567,7 +567,7 @@ void PrintTest::printsPortraitEdgeToEdge()
 void PrintTest::printsLandscapeAndKeepsTheChoice()
 {
     const Bitmap paper = cornerPaper(32, 16, 16);
-    frmMain->imgPaper->Picture.assign(Bitmap(paper));
+    frmMain->imgPaper->picture.assign(Bitmap(paper));
     QPageLayout layout;
     m_desktop.onSetup = [&](QPrinter& printer) {
         printer.setPageOrientation(QPageLayout::Landscape);
@@ -672,7 +672,7 @@ void PrintTest::failedDrawingPrintsNothingAndTheNextPrintWorks()
 {
     // An emptied paper (as after a resize, before the next tick) has no
     // picture to draw: the document is dropped, not left open.
-    frmMain->imgPaper->Picture.clear();
+    frmMain->imgPaper->picture.clear();
     const int taken = jobsTaken();
     m_desktop.messages.clear();
     QVERIFY(!print());
@@ -683,7 +683,7 @@ void PrintTest::failedDrawingPrintsNothingAndTheNextPrintWorks()
     QCOMPARE(jobsTaken(), taken);
     QVERIFY(frmMain->Timer1->Enabled());
 
-    frmMain->imgPaper->Picture.assign(cornerPaper(32, 16, 32));
+    frmMain->imgPaper->picture.assign(cornerPaper(32, 16, 32));
     m_desktop.messages.clear();
     QVERIFY(print());
     QVERIFY(m_desktop.messages.isEmpty());
