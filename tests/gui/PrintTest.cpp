@@ -59,8 +59,6 @@ public:
     std::function<bool(QPrinter&)> onSetup = [](QPrinter&) { return true; };
 };
 
-// --- papers ---------------------------------------------------------------
-
 // A distinct colour in each corner, a one-pixel border and a grey inside; no
 // pixel is white, so the picture's extent on a white page is easy to find.
 const TColor kInside = rgb(200, 200, 200);
@@ -92,8 +90,6 @@ bool near(QRgb a, QRgb b, int tolerance)
     return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance
         && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
 }
-
-// --- the private scheduler ---------------------------------------------------
 
 QString cupsDir() { return qEnvironmentVariable("ZUNPAKO_CUPS_DIR"); }
 QString jobFile() { return cupsDir() + QStringLiteral("/out/job.pdf"); }
@@ -223,8 +219,6 @@ QImage rasteriseGrey(const QTemporaryDir& scratch, const QString& pdf, int dpi)
     QImageReader::setAllocationLimit(limit);
     return image;
 }
-
-// --- the queue's PPD --------------------------------------------------------
 
 // A queue's description as the scheduler keeps it, in <ServerRoot>/ppd.
 QString ppdOf(const QString& queue)
@@ -472,8 +466,6 @@ void PrintTest::waitForJobAndRead(int count, PrintedJob& job)
     QVERIFY2(waitForFinishedJobs(count), "the print job did not finish");
     job = readJob(m_scratch);
 }
-
-// --- the Print command through the private scheduler --------------------------
 
 void PrintTest::noDefaultPrinterShowsTheMessageAndOpensNoDialog()
 {
