@@ -67,7 +67,7 @@ void holdBrushAt(int size)
     g_desktop->held = true;
 }
 
-Bitmap& paper() { return g_form->imgPaper->Picture.bitmap(); }
+Bitmap& paper() { return g_form->imgPaper->picture.bitmap(); }
 
 void Tick(benchmark::State& state)
 {
@@ -175,7 +175,7 @@ bool setUp()
     }
     if (!placed)
         return false;
-    const Bitmap* bitmap = g_form->imgPaper->Picture.graphic();
+    const Bitmap* bitmap = g_form->imgPaper->picture.graphic();
     return bitmap && bitmap->width() == kPaperWidth && bitmap->height() == kPaperHeight &&
            g_form->brush().BrushSizeMax >= 344;
 }

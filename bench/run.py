@@ -65,8 +65,6 @@ def fmt(value, unit):
     return "%.3g %s" % (value, unit)
 
 
-# --- Google Benchmark -------------------------------------------------------
-
 UNIT_SECONDS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 
 
@@ -91,8 +89,6 @@ def google_benchmark(command, env, repetitions, timeout=1800):
         medians[name] = b["real_time"] * UNIT_SECONDS[b["time_unit"]]
     return medians
 
-
-# --- whole processes ----------------------------------------------------------
 
 def median_wall(command, repetitions, env=None, cwd=None):
     """Median wall time of a command, after one untimed run that warms the caches."""
@@ -188,8 +184,6 @@ def tick_rate(session, executable, seconds, repetitions):
     return {mode: {key: statistics.median(r[key] for r in rs) for key in ("ticks_per_second", "p99_ms", "p50_ms")}
             for mode, rs in runs.items()}
 
-
-# --- the table ---------------------------------------------------------------------
 
 def rows_for(paper, paper16, files, tools, rate, start):
     rows = []

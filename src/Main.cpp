@@ -114,7 +114,7 @@ void TfrmMain::createControls()
     for (QToolButton* button : {btnClear, btnSave, btnLoad, btnPrint, btnVersion, btnExit})
         button->setShortcut(QKeySequence());
 
-    imgPaper->Picture.setPaperFormat(Application->displayFormat());
+    imgPaper->picture.setPaperFormat(Application->displayFormat());
 
     Timer1 = new Timer(this);
     Timer1->setInterval(1);
@@ -188,7 +188,7 @@ void TfrmMain::FormCreate(QObject*)
     // brush and the first paper need the paper's real size now.
     layout()->activate();
     m_lastSize = size();
-    m_brush.initialise(imgPaper->Canvas().ClipRect());
+    m_brush.initialise(imgPaper->canvas().ClipRect());
     FillPaperWhite();
     Timer1Timer(nullptr);
 }
@@ -289,7 +289,7 @@ void TfrmMain::keyPressEvent(QKeyEvent* event)
 
 void TfrmMain::FormResize(QObject*)
 {
-    imgPaper->Picture.clear();
+    imgPaper->picture.clear();
 }
 
 void TfrmMain::btnClearClick(QObject*)
@@ -300,7 +300,7 @@ void TfrmMain::btnClearClick(QObject*)
 
 void TfrmMain::FillPaperWhite()
 {
-    Canvas& canvas = imgPaper->Canvas();
+    Canvas& canvas = imgPaper->canvas();
     canvas.setBrushColor(clWhite);
     canvas.FillRect(canvas.ClipRect());
 }
@@ -315,13 +315,13 @@ void TfrmMain::Timer1Timer(QObject*)
 bool TfrmMain::IsCursorOnPaper()
 {
     const TPoint p = imgPaper->ScreenToClient(Application->desktop().CursorPos());
-    return isOnPaper(p, imgPaper->Canvas().ClipRect());
+    return isOnPaper(p, imgPaper->canvas().ClipRect());
 }
 
 void TfrmMain::StampBrush()
 {
     const TRect box = m_brush.stampRect();
-    Canvas& canvas = imgPaper->Canvas();
+    Canvas& canvas = imgPaper->canvas();
     canvas.setBrushColor(m_brush.BrushColor);
     canvas.setPenColor(m_brush.BrushColor);
     canvas.Ellipse(box.Left, box.Top, box.Right, box.Bottom);
@@ -344,7 +344,7 @@ void TfrmMain::btnSaveClick(QObject*)
     const BrushPause pause(*Timer1);
     if (!Application->desktop().Execute(SaveDialog1))
         return;
-    savePicture(imgPaper->Picture.bitmap(), SaveDialog1.FileName,
+    savePicture(imgPaper->picture.bitmap(), SaveDialog1.FileName,
                 pictureFormatFromFilterIndex(SaveDialog1.FilterIndex));
 }
 
@@ -354,7 +354,7 @@ void TfrmMain::btnLoadClick(QObject*)
     const BrushPause pause(*Timer1);
     if (!Application->desktop().Execute(OpenDialog1))
         return;
-    imgPaper->Picture.assign(loadPicture(OpenDialog1.FileName,
+    imgPaper->picture.assign(loadPicture(OpenDialog1.FileName,
                                          pictureFormatFromFilterIndex(OpenDialog1.FilterIndex),
                                          Application->displayFormat()));
 }
@@ -371,7 +371,7 @@ void TfrmMain::btnPrintClick(QObject*)
     // A failure before EndDoc drops the document: nothing half-drawn is
     // printed, and the next Print starts afresh.
     const DocumentGuard abortUnlessEnded(printer);
-    const Bitmap& paper = imgPaper->Picture.bitmap();
+    const Bitmap& paper = imgPaper->picture.bitmap();
     const TRect page = printer.PageRect();
     DrawBitmapStretched(printer.Canvas(), page, paper);
     printer.EndDoc();

@@ -110,7 +110,7 @@ void TfrmVersion::centreOnDesktop()
     QRect desktop;
     for (const QScreen* screen : QGuiApplication::screens())
         desktop = desktop.united(screen->geometry());
-    const QSize size = frameSize();
+    const QSize size = sizeWithFrame();
     const int left = std::max(0, (desktop.width() - size.width()) / 2);
     const int top = std::max(0, (desktop.height() - size.height()) / 2);
     move(desktop.left() + left, desktop.top() + top);
@@ -118,7 +118,7 @@ void TfrmVersion::centreOnDesktop()
 
 // The window manager's frame is known once the dialog has been shown; until
 // then the frame of another window of the program stands in for it.
-QSize TfrmVersion::frameSize() const
+QSize TfrmVersion::sizeWithFrame() const
 {
     const QSize frame = frameGeometry().size();
     if (frame != size())

@@ -51,7 +51,7 @@ private:
     void applyFonts();
     static void fitToText(QLabel* label);
     void centreOnDesktop();
-    QSize frameSize() const;
+    QSize sizeWithFrame() const;
 
     std::unique_ptr<Ui::TfrmVersion> ui;
     bool m_placed = false;

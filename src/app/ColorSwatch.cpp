@@ -6,7 +6,7 @@
 
 ColorSwatch::ColorSwatch(QWidget* parent) : QRadioButton(parent) {}
 
-void ColorSwatch::setColor(const QColor& color)
+void ColorSwatch::setSwatchColor(const QColor& color)
 {
     m_color = color;
     update();

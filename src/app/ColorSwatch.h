@@ -9,13 +9,13 @@
 // radio mark, is painted in the ink colour it selects.
 class ColorSwatch : public QRadioButton {
     Q_OBJECT
-    Q_PROPERTY(QColor color READ color WRITE setColor)
+    Q_PROPERTY(QColor swatchColor READ swatchColor WRITE setSwatchColor)
 
 public:
     explicit ColorSwatch(QWidget* parent = nullptr);
 
-    QColor color() const { return m_color; }
-    void setColor(const QColor& color);
+    QColor swatchColor() const { return m_color; }
+    void setSwatchColor(const QColor& color);
 
     // The colour as the brush takes it.
     TColor Color() const { return rgb(std::uint8_t(m_color.red()), std::uint8_t(m_color.green()),

@@ -8,7 +8,8 @@ class QDialog;
 class QPrinter;
 class QWidget;
 
-// Message box flags and answers, as the classic desktop numbers them.
+// Message box flags and answers: the buttons in the low four bits, the icon
+// in the next four; an answer names the button pressed.
 enum MessageBoxFlags : unsigned {
     MB_OK = 0x0,
     MB_YESNO = 0x4,

@@ -1,7 +1,7 @@
 #include "app/QtDesktop.h"
 
 #include "app/FileDialogName.h"
-#include "app/MessageBox.h"
+#include "app/MessageDialog.h"
 #include "app/X11Screen.h"
 
 #include <QApplication>
@@ -72,7 +72,7 @@ private:
 // would be a press on the paper for the brush.
 int QtDesktop::MessageBox(const std::string& text, const std::string& caption, unsigned flags, QWidget* owner)
 {
-    ::MessageBox box(QString::fromStdString(text), QString::fromStdString(caption), flags);
+    MessageDialog box(QString::fromStdString(text), QString::fromStdString(caption), flags);
     OwnerOnShow ownership(box, owner);
     return box.execute();
 }

@@ -7,9 +7,9 @@
 
 class QSocketNotifier;
 
-// A timer in the manner of the classic desktop: switching it on starts the
-// period afresh, switching it off means no tick until it is on again, and
-// ticks come on the system clock's edges (see TickClock.h).
+// A timer: switching it on starts the period afresh, switching it off means
+// no tick until it is on again, and ticks come on the system clock's edges
+// (see TickClock.h).
 //
 // The edges are waited for with a timerfd, which wakes the event loop to the
 // microsecond; a QTimer counts whole milliseconds and would make a tick up

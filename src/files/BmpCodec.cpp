@@ -303,7 +303,7 @@ public:
         walk(data);
         Bitmap picture(std::int32_t(m_width), std::int32_t(m_height), 32);
         for (const RgbQuad& q : m_table)
-            m_values.push_back(picture.pixelValue(rgb(q.Red, q.Green, q.Blue)));
+            m_values.push_back(picture.encode(rgb(q.Red, q.Green, q.Blue)));
         m_picture = &picture;
         walk(data);
         m_picture = nullptr;

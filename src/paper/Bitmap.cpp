@@ -90,7 +90,7 @@ Bitmap Bitmap::whitePaper(std::int32_t width, std::int32_t height, int bitsPerPi
 {
     Bitmap paper(width, height, bitsPerPixel, std::move(colorTable));
     for (std::int32_t y = 0; y < height; ++y)
-        paper.fillSpan(y, 0, width, paper.pixelValue(clWhite));
+        paper.fillSpan(y, 0, width, paper.encode(clWhite));
     return paper;
 }
 
@@ -156,7 +156,7 @@ std::uint32_t Bitmap::pixelValueAt(std::int32_t x, std::int32_t y) const
     }
 }
 
-std::uint32_t Bitmap::pixelValue(TColor color) const
+std::uint32_t Bitmap::encode(TColor color) const
 {
     if (m_bitsPerPixel <= 8) {
         // Ink on a paletted paper takes the nearest colour-table entry; a

@@ -108,7 +108,7 @@ public:
     // The stored value that comes nearest to a colour: the nearest colour-table
     // entry the depth can index on a paletted picture, the nearest masked
     // value otherwise.
-    std::uint32_t pixelValue(TColor color) const;
+    std::uint32_t encode(TColor color) const;
     void setPixelValue(std::int32_t x, std::int32_t y, std::uint32_t value);
     // Sets pixels x0 .. x1 - 1 of row y to one stored value; no clipping.
     void fillSpan(std::int32_t y, std::int32_t x0, std::int32_t x1, std::uint32_t value);

@@ -76,7 +76,7 @@ TRect Canvas::FillRect(const TRect& rect)
     const TRect area = intersected(rect, ClipRect());
     if (area.isEmpty())
         return TRect{};
-    const std::uint32_t value = m_bitmap->pixelValue(m_brushColor);
+    const std::uint32_t value = m_bitmap->encode(m_brushColor);
     for (std::int32_t y = area.Top; y < area.Bottom; ++y)
         m_bitmap->fillSpan(y, area.Left, area.Right, value);
     changed(area);
@@ -94,8 +94,8 @@ TRect Canvas::Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::in
         return TRect{};
 
     const EllipseRows rows(x1, y1, x2, y2);
-    const std::uint32_t pen = m_bitmap->pixelValue(m_penColor);
-    const std::uint32_t brush = m_bitmap->pixelValue(m_brushColor);
+    const std::uint32_t pen = m_bitmap->encode(m_penColor);
+    const std::uint32_t brush = m_bitmap->encode(m_brushColor);
     const i64 clipLeft = box.Left;
     const i64 clipRight = box.Right;
 

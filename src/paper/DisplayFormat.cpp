@@ -73,12 +73,12 @@ Bitmap DisplayFormat::converted(const Bitmap& picture) const
     // is searched once per run of one colour.
     for (std::int32_t y = 0; y < picture.height(); ++y) {
         TColor last = picture.width() > 0 ? picture.pixel(0, y) : clBlack;
-        std::uint32_t value = copy.pixelValue(last);
+        std::uint32_t value = copy.encode(last);
         for (std::int32_t x = 0; x < picture.width(); ++x) {
             const TColor c = picture.pixel(x, y);
             if (c != last) {
                 last = c;
-                value = copy.pixelValue(c);
+                value = copy.encode(c);
             }
             copy.setPixelValue(x, y, value);
         }

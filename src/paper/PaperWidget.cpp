@@ -67,7 +67,7 @@ PaperWidget::PaperWidget(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
-    Picture.OnChange = [this](const TRect* rect) { pictureChanged(rect); };
+    picture.OnChange = [this](const TRect* rect) { pictureChanged(rect); };
 }
 
 std::int32_t PaperWidget::paperWidth() const
@@ -80,9 +80,9 @@ std::int32_t PaperWidget::paperHeight() const
     return std::int32_t(std::lround(height() * devicePixelRatioF()));
 }
 
-::Canvas& PaperWidget::Canvas()
+Canvas& PaperWidget::canvas()
 {
-    return Picture.canvas(paperWidth(), paperHeight());
+    return picture.canvas(paperWidth(), paperHeight());
 }
 
 TPoint PaperWidget::ScreenToClient(const QPoint& global) const
@@ -121,7 +121,7 @@ QRect PaperWidget::toPaper(const QRect& widgetRect) const
 
 QImage PaperWidget::imageOf(const QRect& paperRect) const
 {
-    const Bitmap& bitmap = *Picture.graphic();
+    const Bitmap& bitmap = *picture.graphic();
     const QImage::Format format = directFormat(bitmap);
     if (format != QImage::Format_Invalid) {
         // Reads the paper's own memory; nothing is copied.
@@ -143,7 +143,7 @@ void PaperWidget::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     const QColor background = palette().color(QPalette::Window);
-    const Bitmap* bitmap = Picture.graphic();
+    const Bitmap* bitmap = picture.graphic();
     if (!bitmap || bitmap->isEmpty()) {
         painter.fillRect(event->rect(), background);
         return;

@@ -13,11 +13,11 @@ class PaperWidget : public QWidget {
 public:
     explicit PaperWidget(QWidget* parent = nullptr);
 
-    ::Picture Picture;
+    Picture picture;
 
     // The picture's canvas; an empty picture first gets a white paper as
     // large as the control.
-    ::Canvas& Canvas();
+    Canvas& canvas();
 
     // The control's size in paper pixels.
     std::int32_t paperWidth() const;

@@ -6,8 +6,8 @@
 
 QImage paperImage(const Bitmap& paper)
 {
-    // A 0 x 0 paper has no picture to draw: the classic driver refuses to
-    // copy it, and so do we.
+    // A 0 x 0 paper has no picture to draw: printing it is refused as an
+    // invalid picture.
     if (paper.isEmpty())
         throw EInvalidGraphic(msg::InvalidGraphic);
 

@@ -104,11 +104,11 @@ TEST(DisplayFormat, SixteenBitPaperIsFiveFiveFive)
     Bitmap paper = DisplayFormat::forDisplayBits(16).whitePaper(4, 2);
     EXPECT_EQ(paper.pixelValueAt(0, 0), 0x7FFFu);
     // Colours between the 32 steps of a channel take the nearest step.
-    EXPECT_EQ(paper.pixelValue(rgb(255, 0, 0)), 0x7C00u);
-    EXPECT_EQ(paper.pixelValue(rgb(0, 255, 0)), 0x03E0u);
-    EXPECT_EQ(paper.pixelValue(rgb(0, 0, 255)), 0x001Fu);
+    EXPECT_EQ(paper.encode(rgb(255, 0, 0)), 0x7C00u);
+    EXPECT_EQ(paper.encode(rgb(0, 255, 0)), 0x03E0u);
+    EXPECT_EQ(paper.encode(rgb(0, 0, 255)), 0x001Fu);
     EXPECT_EQ(paper.pixel(0, 0), clWhite);
-    paper.setPixelValue(1, 1, paper.pixelValue(rgb(100, 150, 200)));
+    paper.setPixelValue(1, 1, paper.encode(rgb(100, 150, 200)));
     const TColor stored = paper.pixel(1, 1);
     EXPECT_NEAR(redOf(stored), 100, 4);
     EXPECT_NEAR(greenOf(stored), 150, 4);

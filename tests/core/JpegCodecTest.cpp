@@ -46,7 +46,7 @@ Bitmap blocksPicture(int depth, ColorMasks masks = {})
     Bitmap picture(kBlocksWidth, kBlocksHeight, depth, table, masks);
     for (int y = 0; y < kBlocksHeight; ++y)
         for (int x = 0; x < kBlocksWidth; ++x)
-            picture.setPixelValue(x, y, picture.pixelValue(blockColorAt(x, y)));
+            picture.setPixelValue(x, y, picture.encode(blockColorAt(x, y)));
     return picture;
 }
 
@@ -61,7 +61,7 @@ Bitmap texturedPicture(int depth, ColorMasks masks = {})
     for (int y = 0; y < kBlocksHeight; ++y)
         for (int x = 0; x < kBlocksWidth; ++x) {
             const RgbQuad& q = table[std::size_t(x * 7 + y * 13 + (x * y) % 5) % 256];
-            picture.setPixelValue(x, y, picture.pixelValue(rgb(q.Red, q.Green, q.Blue)));
+            picture.setPixelValue(x, y, picture.encode(rgb(q.Red, q.Green, q.Blue)));
         }
     return picture;
 }

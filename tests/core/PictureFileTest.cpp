@@ -112,7 +112,7 @@ TEST(PictureFile, RunLengthBmpTakesTheDisplaysFormat)
             Bitmap nearest = display.whitePaper(1, 1);
             for (std::int32_t y = 0; y < usual.height(); y += 3)
                 for (std::int32_t x = 0; x < usual.width(); x += 3) {
-                    nearest.setPixelValue(0, 0, nearest.pixelValue(usual.pixel(x, y)));
+                    nearest.setPixelValue(0, 0, nearest.encode(usual.pixel(x, y)));
                     ASSERT_EQ(loaded.pixel(x, y), nearest.pixel(0, 0)) << where << " at " << x << "," << y;
                 }
             if (displayBits == 24) {

@@ -79,8 +79,6 @@ class PrivateCups:
         cups.dir = directory
         return cups
 
-    # -- lifecycle ---------------------------------------------------------
-
     def __enter__(self):
         self.start()
         return self
@@ -121,8 +119,6 @@ class PrivateCups:
         if self.dir is not None:
             shutil.rmtree(self.dir, ignore_errors=True)
             self.dir = None
-
-    # -- queue -------------------------------------------------------------
 
     @property
     def socket(self):

@@ -197,8 +197,6 @@ def stay_true(predicate, seconds=0.5, message="condition", interval=0.05):
     check(predicate(), message)
 
 
-# -- images ------------------------------------------------------------------
-
 class Image:
     """RGB pixels, rows top first, 3 bytes a pixel."""
 
@@ -289,8 +287,6 @@ def is_dark(colour, limit=96):
     return max(colour) < limit
 
 
-# -- windows -----------------------------------------------------------------
-
 class Window:
     def __init__(self, session, window_id):
         self.session = session
@@ -358,8 +354,6 @@ class Window:
     def wait_closed(self, timeout=10.0):
         wait_until(lambda: not self.exists(), timeout, "window %r to close" % self)
 
-
-# -- the program -------------------------------------------------------------
 
 class App:
     """One run of the program from a private copy of its executable."""
@@ -489,8 +483,6 @@ class App:
         except FileNotFoundError:
             return None
 
-
-# -- the session -------------------------------------------------------------
 
 class Session:
     """A private X server with a window manager, and the programs started on it."""
@@ -741,8 +733,6 @@ class Session:
         subprocess.run(args + ["-strip", "png:" + path], env=self.client_env(), check=True,
                        capture_output=True, timeout=30)
 
-
-# -- running a test script ---------------------------------------------------
 
 def main(test, name=None, **session_options):
     """Runs test(session, executable) with the executable named on the command

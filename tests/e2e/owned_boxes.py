@@ -29,8 +29,6 @@ MWM_DECOR_MINIMIZE = 1 << 5
 MWM_DECOR_MAXIMIZE = 1 << 6
 
 
-# -- what the window manager is told and does ----------------------------------
-
 def prop(session, window, name):
     """The value of a property as xprop prints it after "=" or ":", or None."""
     out = session.run("xprop", "-id", str(window.id), name, check=False).stdout
@@ -109,8 +107,6 @@ def minimise_and_restore(session, dialog, main, what):
                        "%s: the main window and the dialog to show again where they were" % what)
     print("%s: back with the main window" % what)
 
-
-# -- the cases -------------------------------------------------------------------
 
 def version_dialog(session, app, main):
     main.activate()

@@ -33,8 +33,6 @@ INVALID_BITMAP = "ビットマップイメージが不正です."
 FILE_SIZE_LIMIT = 64 * 1024  # far below a paper's BMP, far above what start-up writes
 
 
-# -- files -------------------------------------------------------------------
-
 def bmp_header(data):
     """The fields of the file and info headers that a fresh paper fixes."""
     fields = struct.unpack_from("<2sIHHIIiiHHIIiiII", data, 0)
@@ -92,8 +90,6 @@ def check_close(found, screen, area, what, tolerance=48):
     return compared
 
 
-# -- the screen --------------------------------------------------------------
-
 def paper_shot(window, width, height):
     return window.screenshot().crop(0, harness.PAPER_TOP, width, height)
 
@@ -112,8 +108,6 @@ def settled_paper(window, width, height, what):
         return now if same else None
     return harness.wait_until(settled, 15, what)
 
-
-# -- dialogs and boxes -------------------------------------------------------
 
 def run_file_dialog(session, window, key, title, path, jpeg=False):
     """Opens a file dialog with its command key, chooses the file-type entry
@@ -169,8 +163,6 @@ def close_error_box(session, app, window, expected, what):
     harness.stay_true(lambda: app.running() and window.exists(), 0.5,
                       "%s: the program ended after the error box" % what)
 
-
-# -- the cases ---------------------------------------------------------------
 
 def private_env(session):
     """The file dialog keeps its history in the user's settings: keep it in the session."""

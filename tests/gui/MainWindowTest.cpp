@@ -44,7 +44,7 @@ private:
         desktop.cursor = form->imgPaper->mapToGlobal(QPoint(x, y));
         emit form->imgPaper->OnMouseMove(Qt::NoModifier, x, y);
     }
-    const Bitmap& paper() const { return *form->imgPaper->Picture.graphic(); }
+    const Bitmap& paper() const { return *form->imgPaper->picture.graphic(); }
 
     // Starts the program afresh on a display whose pixels have that many bits.
     void restartOnDisplay(int bits)
@@ -81,7 +81,7 @@ private slots:
 
     void startUpLeavesAWhitePaperAsLargeAsTheControl()
     {
-        const Bitmap* bitmap = form->imgPaper->Picture.graphic();
+        const Bitmap* bitmap = form->imgPaper->picture.graphic();
         QVERIFY(bitmap);
         QCOMPARE(bitmap->width(), form->imgPaper->width());
         QCOMPARE(bitmap->height(), form->imgPaper->height());
@@ -138,10 +138,10 @@ private slots:
         form->Timer1->setEnabled(false);
         form->resize(640, 480);
         QCoreApplication::processEvents();
-        QVERIFY(form->imgPaper->Picture.isEmpty());
+        QVERIFY(form->imgPaper->picture.isEmpty());
         desktop.cursor = QPoint(-5000, -5000);
         form->Timer1Timer(nullptr); // off the paper, yet the cursor test makes the paper
-        QVERIFY(!form->imgPaper->Picture.isEmpty());
+        QVERIFY(!form->imgPaper->picture.isEmpty());
         QCOMPARE(paper().width(), 640);
         QCOMPARE(paper().height(), 480 - 22);
         QCOMPARE(inkedPixels(paper()), 0);
@@ -427,7 +427,7 @@ private slots:
         form->Timer1->setEnabled(false);
         form->resize(640, 480);
         QCoreApplication::processEvents();
-        QVERIFY(form->imgPaper->Picture.isEmpty());
+        QVERIFY(form->imgPaper->picture.isEmpty());
         form->Timer1Timer(nullptr);
         QCOMPARE(paper().bitsPerPixel(), paperBits);
         QCOMPARE(paper().width(), 640);
@@ -472,7 +472,7 @@ private slots:
             if (row.caption)
                 QCOMPARE(static_cast<QToolButton*>(row.widget)->text(), QString::fromUtf8(row.caption));
             if (row.color.isValid())
-                QCOMPARE(static_cast<ColorSwatch*>(row.widget)->color(), row.color);
+                QCOMPARE(static_cast<ColorSwatch*>(row.widget)->swatchColor(), row.color);
         }
         QCOMPARE(form->ToolBar1->geometry(), QRect(0, 0, form->width(), 22));
         QCOMPARE(form->windowTitle(), QString("Zunpako"));

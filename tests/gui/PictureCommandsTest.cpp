@@ -51,7 +51,7 @@ private:
             return true;
         };
     }
-    const Bitmap& paper() const { return *form->imgPaper->Picture.graphic(); }
+    const Bitmap& paper() const { return *form->imgPaper->picture.graphic(); }
 
 private slots:
     void init()
@@ -157,13 +157,13 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(content);
         }
-        const Bitmap* before = form->imgPaper->Picture.graphic();
+        const Bitmap* before = form->imgPaper->picture.graphic();
         confirmWith(path, filterIndex);
         form->btnLoad->click();
         QCOMPARE(desktop.boxes.size(), size_t(1));
         const QString shown = QString::fromStdString(desktop.boxes[0].text);
         QVERIFY2(shown.startsWith(QString(message).replace("%s", path)), qPrintable(shown));
-        QCOMPARE(form->imgPaper->Picture.graphic(), before);
+        QCOMPARE(form->imgPaper->picture.graphic(), before);
         QVERIFY(form->Timer1->Enabled());
     }
 

@@ -59,8 +59,6 @@ public:
     std::function<bool(QPrinter&)> onSetup = [](QPrinter&) { return true; };
 };
 
-// --- papers ---------------------------------------------------------------
-
 // A distinct colour in each corner, a one-pixel border and a grey inside; no
 // pixel is white, so the picture's extent on a white page is easy to find.
 const TColor kInside = rgb(200, 200, 200);
@@ -92,8 +90,6 @@ bool near(QRgb a, QRgb b, int tolerance)
     return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance
         && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
 }
-
-// --- the private scheduler ---------------------------------------------------
 
 QString cupsDir() { return qEnvironmentVariable("ZUNPAKO_CUPS_DIR"); }
 QString jobFile() { return cupsDir() + QStringLiteral("/out/job.pdf"); }
@@ -223,8 +219,6 @@ QImage rasteriseGrey(const QTemporaryDir& scratch, const QString& pdf, int dpi)
     QImageReader::setAllocationLimit(limit);
     return image;
 }
-
-// --- the queue's PPD --------------------------------------------------------
 
 // A queue's description as the scheduler keeps it, in <ServerRoot>/ppd.
 QString ppdOf(const QString& queue)
@@ -473,8 +467,6 @@ void PrintTest::waitForJobAndRead(int count, PrintedJob& job)
     job = readJob(m_scratch);
 }
 
-// --- the Print command through the private scheduler --------------------------
-
 void PrintTest::noDefaultPrinterShowsTheMessageAndOpensNoDialog()
 {
     const QueueBack queueBack;
@@ -491,7 +483,7 @@ void PrintTest::noDefaultPrinterShowsTheMessageAndOpensNoDialog()
 
     // The next Print looks for the default printer again.
     setQueue(true);
-    frmMain->imgPaper->Picture.assign(cornerPaper(32, 16, 24));
+    frmMain->imgPaper->picture.assign(cornerPaper(32, 16, 24));
     m_desktop.messages.clear();
     QVERIFY(print());
     QCOMPARE(m_desktop.setupCalls, 1);
@@ -541,7 +533,7 @@ void PrintTest::printsPortraitEdgeToEdge()
 {
     // A paletted paper, twice as wide as high, over a tall page.
     const Bitmap paper = cornerPaper(32, 16, 8);
-    frmMain->imgPaper->Picture.assign(Bitmap(paper));
+    frmMain->imgPaper->picture.assign(Bitmap(paper));
     QPageLayout layout;
     m_desktop.onSetup = [&](QPrinter& printer) {
         printer.setPageOrientation(QPageLayout::Portrait);
@@ -567,7 +559,7 @@ void PrintTest::printsPortraitEdgeToEdge()
 void PrintTest::printsLandscapeAndKeepsTheChoice()
 {
     const Bitmap paper = cornerPaper(32, 16, 16);
-    frmMain->imgPaper->Picture.assign(Bitmap(paper));
+    frmMain->imgPaper->picture.assign(Bitmap(paper));
     QPageLayout layout;
     m_desktop.onSetup = [&](QPrinter& printer) {
         printer.setPageOrientation(QPageLayout::Landscape);
@@ -672,7 +664,7 @@ void PrintTest::failedDrawingPrintsNothingAndTheNextPrintWorks()
 {
     // An emptied paper (as after a resize, before the next tick) has no
     // picture to draw: the document is dropped, not left open.
-    frmMain->imgPaper->Picture.clear();
+    frmMain->imgPaper->picture.clear();
     const int taken = jobsTaken();
     m_desktop.messages.clear();
     QVERIFY(!print());
@@ -683,7 +675,7 @@ void PrintTest::failedDrawingPrintsNothingAndTheNextPrintWorks()
     QCOMPARE(jobsTaken(), taken);
     QVERIFY(frmMain->Timer1->Enabled());
 
-    frmMain->imgPaper->Picture.assign(cornerPaper(32, 16, 32));
+    frmMain->imgPaper->picture.assign(cornerPaper(32, 16, 32));
     m_desktop.messages.clear();
     QVERIFY(print());
     QVERIFY(m_desktop.messages.isEmpty());

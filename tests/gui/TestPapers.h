@@ -29,7 +29,7 @@ inline Bitmap makePaper(int width, int height, int bitsPerPixel, const std::vect
                                      : Bitmap(width, height, bitsPerPixel, {}, masks);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            paper.setPixelValue(x, y, paper.pixelValue(colorAt(x, y)));
+            paper.setPixelValue(x, y, paper.encode(colorAt(x, y)));
     return paper;
 }
 

@@ -1,4 +1,4 @@
-#include "app/MessageBox.h"
+#include "app/MessageDialog.h"
 
 #include "app/Desktop.h"
 
@@ -11,7 +11,7 @@ constexpr unsigned kButtonsMask = 0x0F;
 constexpr unsigned kIconMask = 0xF0;
 } // namespace
 
-MessageBox::MessageBox(const QString& text, const QString& caption, unsigned flags, QWidget* parent)
+MessageDialog::MessageDialog(const QString& text, const QString& caption, unsigned flags, QWidget* parent)
     : QMessageBox(parent)
 {
     setWindowTitle(caption);
@@ -32,7 +32,7 @@ MessageBox::MessageBox(const QString& text, const QString& caption, unsigned fla
     setWindowModality(Qt::ApplicationModal);
 }
 
-int MessageBox::execute()
+int MessageDialog::execute()
 {
     exec();
     switch (standardButton(clickedButton())) {
@@ -45,7 +45,7 @@ int MessageBox::execute()
     }
 }
 
-void MessageBox::keyPressEvent(QKeyEvent* event)
+void MessageDialog::keyPressEvent(QKeyEvent* event)
 {
     if (m_answerRequired && event->key() == Qt::Key_Escape) {
         event->accept();
@@ -54,7 +54,7 @@ void MessageBox::keyPressEvent(QKeyEvent* event)
     QMessageBox::keyPressEvent(event);
 }
 
-void MessageBox::closeEvent(QCloseEvent* event)
+void MessageDialog::closeEvent(QCloseEvent* event)
 {
     if (m_answerRequired && !clickedButton()) {
         event->ignore();
