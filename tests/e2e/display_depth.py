@@ -32,7 +32,6 @@ def pixel_555(data, header, x, y):
 def paint_and_save(session, executable, path):
     """Starts the program, holds the brush on SPOT and saves the paper as
     BMP. Returns the file's bytes, its header and the paper's size."""
-    os.makedirs(pictures.private_env(session)["HOME"], exist_ok=True)
     app = session.start_app(executable, env=pictures.private_env(session))
     window = app.main_window()
     client = window.client_rect()

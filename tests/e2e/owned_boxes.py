@@ -147,7 +147,6 @@ def confirmation(session, app, main):
 def test(session, executable):
     work = os.path.join(session.dir, "boxes")
     os.makedirs(work)
-    os.makedirs(pictures.private_env(session)["HOME"], exist_ok=True)
     app = session.start_app(executable, env=pictures.private_env(session))
     main = app.main_window()
     version_dialog(session, app, main)

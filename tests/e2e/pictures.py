@@ -167,6 +167,7 @@ def close_error_box(session, app, window, expected, what):
 def private_env(session):
     """The file dialog keeps its history in the user's settings: keep it in the session."""
     home = os.path.join(session.dir, "home")
+    os.makedirs(home, exist_ok=True)
     return {"HOME": home, "XDG_CONFIG_HOME": os.path.join(session.dir, "config")}
 
 
@@ -294,7 +295,6 @@ def save_on_full_disk(session, executable, work, earlier):
 def test(session, executable):
     work = os.path.join(session.dir, "pictures")
     os.makedirs(work)
-    os.makedirs(private_env(session)["HOME"], exist_ok=True)
     earlier = save_load_and_refuse(session, executable, work)
     save_on_full_disk(session, executable, work, earlier)
 

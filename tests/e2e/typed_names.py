@@ -58,7 +58,6 @@ def load_typed(session, window, work, typed, jpeg, shows, what):
 def test(session, executable):
     work = os.path.join(session.dir, "typed")
     os.makedirs(work)
-    os.makedirs(pictures.private_env(session)["HOME"], exist_ok=True)
     app = session.start_app(executable, env=pictures.private_env(session))
     window = app.main_window()
 
