@@ -16,10 +16,10 @@
 
 #include "BenchDesktop.h"
 
-#include "Main.h"
+#include "windows/Main.h"
 #include "app/Application.h"
 #include "app/Timer.h"
-#include "paper/PaperWidget.h"
+#include "windows/PaperWidget.h"
 
 #include <benchmark/benchmark.h>
 

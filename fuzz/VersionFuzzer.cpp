@@ -1,7 +1,7 @@
 // libFuzzer target: the version-record walker. An input that starts like an
 // ELF file is read as an executable, section headers first; anything else is
 // taken as the record itself.
-#include "platform/VersionInfo.h"
+#include "files/VersionInfo.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "platform/VersionInfo.h"
+#include "files/VersionInfo.h"
 
 #include "ScratchFolder.h"
 

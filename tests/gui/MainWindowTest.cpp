@@ -1,11 +1,11 @@
 #include "FakeDesktop.h"
 
-#include "Main.h"
-#include "Version.h"
+#include "windows/Main.h"
+#include "windows/Version.h"
 #include "app/Application.h"
-#include "app/ColorSwatch.h"
+#include "windows/ColorSwatch.h"
 #include "app/Timer.h"
-#include "paper/PaperWidget.h"
+#include "windows/PaperWidget.h"
 #include "platform/Exception.h"
 #include "files/SettingsPlace.h"
 

@@ -1,9 +1,9 @@
 #include "FakeDesktop.h"
 
-#include "Main.h"
+#include "windows/Main.h"
 #include "app/Application.h"
 #include "app/Timer.h"
-#include "paper/PaperWidget.h"
+#include "windows/PaperWidget.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -5,12 +5,12 @@
 
 #include "TestPapers.h"
 
-#include "Main.h"
+#include "windows/Main.h"
 #include "app/Application.h"
 #include "app/Desktop.h"
 #include "app/Timer.h"
 #include "paper/Bitmap.h"
-#include "paper/PaperWidget.h"
+#include "windows/PaperWidget.h"
 #include "platform/Exception.h"
 #include "platform/Messages.h"
 #include "print/StretchDraw.h"

@@ -1,7 +1,7 @@
 #include "FakeDesktop.h"
 
-#include "Main.h"
-#include "Version.h"
+#include "windows/Main.h"
+#include "windows/Version.h"
 #include "app/Application.h"
 #include "app/ProgramIcon.h"
 #include "app/Timer.h"

@@ -1,4 +1,4 @@
-#include "app/ColorSwatch.h"
+#include "windows/ColorSwatch.h"
 
 #include <QKeyEvent>
 #include <QStyleOptionButton>

@@ -1,4 +1,4 @@
-#include "app/ToolBar.h"
+#include "windows/ToolBar.h"
 
 #include <QPainter>
 

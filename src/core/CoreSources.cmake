@@ -1,6 +1,6 @@
-# The core's sources, relative to src/: plain C++17 that includes no Qt.
-# The program's build and the fuzz targets (a project of their own) both
-# build the core from this one list.
+# The core's sources: plain C++17 that includes no Qt. The program's build
+# and the fuzz targets (a project of their own) both build the core from this
+# one list, with this folder as its include root.
 set(ZUNPAKO_CORE_SOURCES
     # The error box's texts and the brush timer's clock; the file dialogs' name rule.
     app/ErrorText.h app/ErrorText.cpp
@@ -15,28 +15,29 @@ set(ZUNPAKO_CORE_SOURCES
     paper/Picture.h paper/Picture.cpp
     paper/Brush.h paper/Brush.cpp
 
-    # The settings file: profile text, its integer values, the file object and its place.
+    # The readers and writers of outside bytes: the settings file (profile
+    # text, its integer values, the file object and its place), the picture
+    # codecs and the save/load entry points, the executable's version record.
+    files/ByteReader.h
     files/IntegerText.h files/IntegerText.cpp
     files/ProfileFile.h files/ProfileFile.cpp
     files/IniFile.h files/IniFile.cpp
     files/SettingsPlace.h files/SettingsPlace.cpp
-
-    # The picture codecs and the save/load entry points.
     files/JpegCodec.h files/JpegCodec.cpp
-    files/ByteReader.h
     files/BmpCodec.h files/BmpCodec.cpp
     files/PictureFile.h files/PictureFile.cpp
+    files/VersionInfo.h files/VersionInfo.cpp
 
     # Where the paper lands on a printed page.
     print/StretchGeometry.h print/StretchGeometry.cpp
 
-    # The operations the program asks of the system, and the executable's version record.
+    # The operations the program asks of the system, the exception types and the user's messages.
     platform/Ascii.h
     platform/Exception.h
     platform/Messages.h platform/Messages.cpp
     platform/SafeFile.h platform/SafeFile.cpp
     platform/InputFile.h platform/InputFile.cpp
     platform/LargeBlock.h
-    platform/ModulePath.h platform/ModulePath.cpp
-    platform/VersionInfo.h platform/VersionInfo.cpp)
-list(TRANSFORM ZUNPAKO_CORE_SOURCES PREPEND "${CMAKE_CURRENT_LIST_DIR}/")
+    platform/ModulePath.h platform/ModulePath.cpp)
+set(ZUNPAKO_CORE_INCLUDE_DIR "${CMAKE_CURRENT_LIST_DIR}")
+list(TRANSFORM ZUNPAKO_CORE_SOURCES PREPEND "${ZUNPAKO_CORE_INCLUDE_DIR}/")

@@ -1,5 +1,5 @@
-#include "Main.h"
-#include "Version.h"
+#include "windows/Main.h"
+#include "windows/Version.h"
 #include "app/Application.h"
 #include "app/PlatformChoice.h"
 #include "app/QtDesktop.h"

@@ -1,4 +1,4 @@
-#include "Version.h"
+#include "windows/Version.h"
 
 #include "app/Application.h"
 #include "app/ProgramIcon.h"

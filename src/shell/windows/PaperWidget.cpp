@@ -1,4 +1,4 @@
-#include "paper/PaperWidget.h"
+#include "windows/PaperWidget.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>
