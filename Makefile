@@ -62,7 +62,7 @@ fuzz: fuzz-build
 bench: setup
 	@cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(BENCH_DIR) -j $(JOBS) --target Zunpako FilesBench PaperBench TickRate MinimalWindow
-	@python3 bench/run.py --build $(BENCH_DIR)
+	@python3 -m bench.run --build $(BENCH_DIR)
 
 # The Debian package, from a build of its own without tests and benchmarks
 # ($(BUILD_DIR)/package); install it with sudo apt install ./$(BUILD_DIR)/zunpako_*.deb.

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs every benchmark of Zunpako and prints one table.
 
-    python3 bench/run.py [--build build-release] [--quick]
+    python3 -m bench.run [--build build-release] [--quick]   (from the repository root)
 
 Each figure is measured beside its floor or peer in the same run on the same
 machine, and the table gives their ratio and the goal. Google Benchmark times
@@ -29,10 +29,10 @@ import sys
 import tempfile
 import time
 
+from tests.support import harness
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
-sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-import harness  # noqa: E402
 
 # PaperBench needs a 1920 x 1080 paper below the toolbar, inside a frame.
 SCREEN = (2560, 1600)

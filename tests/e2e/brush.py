@@ -17,7 +17,7 @@ on a fresh program, up to ATTEMPTS times in all, and the test fails when no
 attempt gives the expected size.
 """
 
-import harness
+from tests.support import harness
 
 TICKS_PER_SECOND = 64
 TOLERANCE = 12        # px of diameter per second of holding

@@ -5,7 +5,7 @@ by a click) keeps the window, the drawing and a working brush. Exit on the
 toolbar asks again, and Enter answers Yes: the program ends with code 0.
 """
 
-import harness
+from tests.support import harness
 
 
 

@@ -13,8 +13,8 @@ is still saved with 32 bits per pixel.
 import os
 import struct
 
-import harness
-import pictures
+from tests.support import harness
+from tests.e2e import pictures
 
 SPOT = (150, 120)       # paper coordinates of the dot
 FAR = (400, 300)        # paper coordinates well away from it

@@ -8,7 +8,7 @@
   far inwards stops at exactly that size.
 """
 
-import harness
+from tests.support import harness
 
 MIN_WIDTH, MIN_HEIGHT = 500, 400
 # A screen point the window does not cover: the screen's bottom-right corner.

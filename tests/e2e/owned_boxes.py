@@ -13,9 +13,9 @@ import os
 import random
 import re
 
-import close
-import harness
-import pictures
+from tests.e2e import close
+from tests.support import harness
+from tests.e2e import pictures
 
 
 # _MOTIF_WM_HINTS: flags, functions, decorations.

@@ -17,9 +17,9 @@ import subprocess
 import sys
 import tempfile
 
-import harness
-import settings_user
-import version
+from tests.support import harness
+from tests.e2e import settings_user
+from tests.e2e import version
 
 
 def test(session, executable):

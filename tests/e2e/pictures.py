@@ -24,8 +24,8 @@ import struct
 import subprocess
 import time
 
-import harness
-import xclient
+from tests.support import harness
+from tests.support import xclient
 
 FIXTURE = "bmpsuite/good/rgb24.bmp"
 WRITE_ERROR = "ストリームへの書き込みエラー."

@@ -13,8 +13,8 @@ import os
 import subprocess
 import tempfile
 
-import cups
-import harness
+from tests.support import cups
+from tests.support import harness
 
 RASTER_DPI = 36
 # The A4 sheet and its printable area in points, from the queue's PPD

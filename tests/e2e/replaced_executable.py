@@ -14,9 +14,9 @@ go to Zunpako.INI, not to a file named after the moved file.
 import os
 import shutil
 
-import harness
+from tests.support import harness
 import settings_write
-import version
+from tests.e2e import version
 
 VERSION_SECTION = b".zunpako_version\0"
 

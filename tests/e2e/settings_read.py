@@ -8,7 +8,7 @@ the defaults, and reading never creates the file.
 
 import re
 
-import harness
+from tests.support import harness
 
 CASES = [
     # (name, settings file or None, expected outer frame)

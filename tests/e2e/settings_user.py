@@ -13,7 +13,7 @@ import os
 import pwd
 import stat
 
-import harness
+from tests.support import harness
 import settings_write
 
 USER = "nobody"

@@ -11,8 +11,8 @@ on every try.
 import os
 import time
 
-import harness
-import xclient
+from tests.support import harness
+from tests.support import xclient
 
 
 

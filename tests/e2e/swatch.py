@@ -9,7 +9,7 @@ black, wrapping at both ends, and the stroke after them has the colour they
 stopped on.
 """
 
-import harness
+from tests.support import harness
 
 MARK_DX = 6        # the radio mark's middle, from the swatch's left edge
 COLOUR_DX = 15     # a point on the coloured part, right of the mark

@@ -12,8 +12,8 @@ import os
 import shutil
 import subprocess
 
-import harness
-import pictures
+from tests.support import harness
+from tests.e2e import pictures
 
 FIXTURE = "bmpsuite/good/rgb24.bmp"
 JPEG_SIZE = (64, 48)

@@ -6,7 +6,7 @@ and the brush paints again. Moved elsewhere and closed, the dialog reopens
 at the new place, again with the version read from the executable.
 """
 
-import harness
+from tests.support import harness
 
 # The version label and the "Version" caption in the dialog's client area:
 # both sit in the group box, which starts at (8, 8).

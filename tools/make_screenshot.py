@@ -1,7 +1,7 @@
 """Makes docs/screenshot.png: the main window, frame included, with a few
 brush strokes in three colours, painted under Xvfb as a user would.
 
-    python3 tests/e2e/make_screenshot.py build/Zunpako [docs/screenshot.png]
+    python3 -m tools.make_screenshot build/Zunpako [docs/screenshot.png]   (from the repository root)
 
 Not a test: it checks nothing beyond the program starting.
 """
@@ -10,7 +10,7 @@ import math
 import os
 import sys
 
-import harness
+from tests.support import harness
 
 SWATCH_X = {name: x for name, x, _ in harness.SWATCHES}
 STEP = 3   # px of mouse movement between reported positions
@@ -91,7 +91,7 @@ def main():
     executable = os.path.abspath(sys.argv[1])
     here = os.path.dirname(os.path.abspath(__file__))
     target = os.path.abspath(sys.argv[2] if len(sys.argv) > 2
-                             else os.path.join(here, "..", "..", "docs", "screenshot.png"))
+                             else os.path.join(here, "..", "docs", "screenshot.png"))
     with harness.Session() as session:
         app = session.start_app(executable)
         window = app.main_window()

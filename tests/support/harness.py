@@ -10,9 +10,10 @@ session ends, also when the test fails.
 Tools used: Xvfb, openbox, xdotool, xprop, xwininfo and xev (x11-utils),
 ImageMagick's import. Python standard library only.
 
-A test script:
+A test script is a module of tests/e2e, run from the repository root as
+`python3 -m tests.e2e.<name> build/Zunpako`:
 
-    import harness
+    from tests.support import harness
 
     def test(s, exe):
         app = s.start_app(exe, ini="[SYSTEM]\\nWidth=600\\n")
@@ -32,7 +33,8 @@ harness.main(test) takes the executable from the command line (ctest passes
 $<TARGET_FILE:Zunpako>), runs the test inside a Session (harness.main(test,
 depth=16) gives it a 16-bit screen), prints PASS, or FAIL
 with the reason, the program's output and a screenshot saved as
-<script>-failure.png in the working folder, and exits non-zero on failure.
+<script>-failure.png in $ZUNPAKO_E2E_OUTPUT (ctest sets it to
+build/tests/e2e) or else the working folder, and exits non-zero on failure.
 
 Session(width=1280, height=1024, start_timeout=30, depth=24) (context manager)
                                               depth: the screen's colour depth in bits
@@ -765,7 +767,9 @@ def main(test, name=None, **session_options):
 def _report_failure(session, name):
     for app in session.apps:
         sys.stdout.write(app.describe_output())
-    path = os.path.abspath("%s-failure.png" % name)
+    # ctest names a folder of the build for it; by hand it is the working folder.
+    folder = os.environ.get("ZUNPAKO_E2E_OUTPUT", os.curdir)
+    path = os.path.abspath(os.path.join(folder, "%s-failure.png" % name))
     try:
         session.save_png(path)
         print("screen at the failure: %s" % path)
