@@ -15,7 +15,7 @@ import os
 import shutil
 
 from tests.support import harness
-import settings_write
+from tests.e2e import settings_write
 from tests.e2e import version
 
 VERSION_SECTION = b".zunpako_version\0"

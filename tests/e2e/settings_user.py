@@ -14,7 +14,7 @@ import pwd
 import stat
 
 from tests.support import harness
-import settings_write
+from tests.e2e import settings_write
 
 USER = "nobody"
 
