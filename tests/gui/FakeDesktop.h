@@ -3,8 +3,11 @@
 #include "app/Desktop.h"
 
 #include <QDialog>
+#include <QPrinter>
+#include <QString>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,12 @@ public:
     int modalCount = 0;
     QWidget* modalOwner = nullptr; // the owner of the last modal dialog
 
+    // The system's printers: the default one a test makes (by default there
+    // is none), and whether a printer is installed (by default every one).
+    std::function<std::unique_ptr<QPrinter>()> defaultPrinterAnswer;
+    std::function<bool(const QString&)> installedAnswer;
+    int defaultPrinterAsks = 0;
+
     std::function<bool(QPrinter&)> printerAnswer; // by default cancels
     int printerSetups = 0;
 
@@ -58,6 +67,17 @@ public:
         ++modalCount;
         modalOwner = owner;
         return modalAnswer ? modalAnswer(dialog) : 1;
+    }
+
+    std::unique_ptr<QPrinter> defaultPrinter() override
+    {
+        ++defaultPrinterAsks;
+        return defaultPrinterAnswer ? defaultPrinterAnswer() : nullptr;
+    }
+
+    bool printerInstalled(const QString& name) override
+    {
+        return installedAnswer ? installedAnswer(name) : true;
     }
 
     bool executePrinterSetup(QPrinter& printer) override

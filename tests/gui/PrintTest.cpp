@@ -8,6 +8,7 @@
 #include "windows/Main.h"
 #include "app/Application.h"
 #include "app/Desktop.h"
+#include "app/QtDesktop.h"
 #include "app/Timer.h"
 #include "paper/Bitmap.h"
 #include "windows/PaperWidget.h"
@@ -35,7 +36,8 @@
 namespace {
 
 // Answers every question of the program; the print setup dialog through a
-// function the test sets.
+// function the test sets. The printers are the scheduler's, found as the
+// program finds them.
 class PrintDesktop : public Desktop {
 public:
     int MessageBox(const std::string& text, const std::string&, unsigned, QWidget*) override
@@ -53,6 +55,8 @@ public:
         ++setupCalls;
         return onSetup(printer);
     }
+    std::unique_ptr<QPrinter> defaultPrinter() override { return QtDesktop().defaultPrinter(); }
+    bool printerInstalled(const QString& name) override { return QtDesktop().printerInstalled(name); }
 
     QStringList messages;
     int setupCalls = 0;
@@ -619,7 +623,7 @@ void PrintTest::printsOnThePrintableAreaOfTheSheet()
     const int dpi = int(resolution.front());
 
     const Bitmap paper = cornerPaper(32, 16, 24);
-    TPrinter printer;
+    TPrinter printer(m_desktop);
     QVERIFY(printer.ExecuteSetup([&](QPrinter& chosen) {
         chosen.setPrinterName(queue);
         chosen.setPageSize(QPageSize(pageSize == QLatin1String("A4") ? QPageSize::A4 : QPageSize::Letter));
@@ -716,7 +720,7 @@ void PrintTest::vanishedPrinterIsNotValid()
 void PrintTest::openDocumentRefusesSetupAndSecondDocument()
 {
     const int taken = jobsTaken();
-    TPrinter printer;
+    TPrinter printer(m_desktop);
     printer.TakeDefaultPrinter();
     printer.BeginDoc();
     const auto printingError = [](const std::function<void()>& step) {
@@ -759,7 +763,7 @@ void PrintTest::drawingThePageCannotCarryPrintsNothing()
     using Drawing = std::function<void(QPainter&)>;
     QFETCH(Drawing, drawing);
     const int taken = jobsTaken();
-    TPrinter printer;
+    TPrinter printer(m_desktop);
     printer.TakeDefaultPrinter();
     printer.BeginDoc();
     drawBitmapStretched(printer.Canvas(), printer.PageRect(), cornerPaper(4, 4, 24));

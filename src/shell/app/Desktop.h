@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QPoint>
+#include <QString>
 
+#include <memory>
 #include <string>
 
 class QDialog;
@@ -55,6 +57,15 @@ public:
     // Shows a dialog modally, as a dialog of owner as a message box is, and
     // returns its result.
     virtual int ShowModal(QDialog& dialog, QWidget* owner) = 0;
+
+    // The system's default printer with its default settings, in high
+    // resolution; null when the system names no default printer or the one
+    // it names is not installed.
+    virtual std::unique_ptr<QPrinter> defaultPrinter() = 0;
+
+    // Whether the system has a printer of that name now: a printer chosen
+    // earlier may have been removed since.
+    virtual bool printerInstalled(const QString& name) = 0;
 
     // The print setup dialog on the given printer: the printer, its
     // properties, paper size and orientation, no page range. True when the

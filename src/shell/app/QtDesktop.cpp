@@ -10,6 +10,8 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QScreen>
 #include <QStringList>
 #include <QWindow>
@@ -105,6 +107,19 @@ int QtDesktop::ShowModal(QDialog& dialog, QWidget* owner)
 {
     OwnerOnShow ownership(dialog, owner);
     return dialog.exec();
+}
+
+std::unique_ptr<QPrinter> QtDesktop::defaultPrinter()
+{
+    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (info.isNull())
+        return nullptr;
+    return std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+}
+
+bool QtDesktop::printerInstalled(const QString& name)
+{
+    return !QPrinterInfo::printerInfo(name).isNull();
 }
 
 bool QtDesktop::executePrinterSetup(QPrinter& printer)

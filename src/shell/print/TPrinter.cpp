@@ -1,13 +1,14 @@
 #include "print/TPrinter.h"
 
+#include "app/Application.h"
+#include "app/Desktop.h"
 #include "platform/Exception.h"
 #include "platform/Messages.h"
 #include "print/PrintPage.h"
 
-#include <QCoreApplication>
+#include <QObject>
 #include <QPainter>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QTransform>
 
 namespace {
@@ -53,7 +54,7 @@ QTransform pageOntoSheet(QSize page, QSize sheet, bool turned)
 
 } // namespace
 
-TPrinter::TPrinter() = default;
+TPrinter::TPrinter(Desktop& desktop) : m_desktop(desktop) {}
 
 TPrinter::~TPrinter()
 {
@@ -66,10 +67,9 @@ void TPrinter::TakeDefaultPrinter()
 {
     if (m_printer)
         return;
-    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    if (info.isNull())
+    std::unique_ptr<QPrinter> printer = m_desktop.defaultPrinter();
+    if (!printer)
         throw EPrinter(msg::NoDefaultPrinter);
-    auto printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
     // The document name the spooler shows stays empty.
     printer->setDocName(QString());
     m_printer = std::move(printer);
@@ -91,8 +91,7 @@ void TPrinter::BeginDoc()
         throw EPrinter(msg::Printing);
     // QPrinter judges its printer only when the printer is chosen; ask the
     // system again, since a queue can go away while the dialog is up.
-    if (!m_printer || !m_printer->isValid()
-        || QPrinterInfo::printerInfo(m_printer->printerName()).isNull())
+    if (!m_printer || !m_printer->isValid() || !m_desktop.printerInstalled(m_printer->printerName()))
         throw EPrinter(msg::InvalidPrinter);
 
     // The sheet's printable area in printer pixels, turned over for a
@@ -181,9 +180,10 @@ void destroyPrinter()
 TPrinter& Printer()
 {
     if (!thePrinter) {
-        thePrinter = new TPrinter;
-        // Qt's print support must still be there when the printer goes.
-        qAddPostRoutine(destroyPrinter);
+        thePrinter = new TPrinter(Application->desktop());
+        // The printer goes with the application object, before its desktop
+        // and while Qt's print support is still there.
+        QObject::connect(Application, &QObject::destroyed, destroyPrinter);
     }
     return *thePrinter;
 }

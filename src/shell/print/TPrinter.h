@@ -7,12 +7,14 @@
 #include <functional>
 #include <memory>
 
+class Desktop;
 class PrintPage;
 class QPainter;
 class QPrinter;
 
 // The printer object: the current printer with its settings, and the one
-// document being printed.
+// document being printed. It finds the system's printers through the
+// desktop.
 //
 // Qt's CUPS engine sends whatever a painter drew on the printer as soon as
 // that painter ends, and cannot take it back. So the printer's painter
@@ -30,7 +32,7 @@ class QPrinter;
 // tell), so neither could place a landscape page on the printable area.
 class TPrinter {
 public:
-    TPrinter();
+    explicit TPrinter(Desktop& desktop);
     ~TPrinter();
     TPrinter(const TPrinter&) = delete;
     TPrinter& operator=(const TPrinter&) = delete;
@@ -72,6 +74,7 @@ public:
 private:
     void dropDocument();
 
+    Desktop& m_desktop;
     std::unique_ptr<QPrinter> m_printer;
     std::unique_ptr<PrintPage> m_page;
     std::unique_ptr<QPainter> m_canvas;
@@ -82,6 +85,6 @@ private:
     bool m_turned = false;
 };
 
-// The printer object of the run, made on first use; it lives until the
-// application object goes.
+// The printer object of the run, made on first use over the application
+// object's desktop; it lives as long as that application object.
 TPrinter& Printer();
