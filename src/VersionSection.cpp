@@ -1,4 +1,4 @@
-// Puts the version record, made at build time from resources/version.txt,
+// Puts the version record, made at build time from resources/version.txt.in,
 // into the executable's own section. The section is allocated so that
 // stripping the executable keeps it; the program reads it from the file.
 #ifndef ZUNPAKO_VERSION_RECORD

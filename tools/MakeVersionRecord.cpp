@@ -1,4 +1,5 @@
-// Builds the executable's version record from resources/version.txt.
+// Builds the executable's version record from its text form, which the build
+// makes from resources/version.txt.in with the version filled in.
 //
 //   MakeVersionRecord <version.txt> <record.bin>
 //

@@ -65,7 +65,8 @@ Bytes rgbOf(const fs::path& path)
 // system's form.
 bool isReaderMessage(const std::string& text)
 {
-    const std::string systemPrefix = "システムエラー。コード：";
+    const std::string systemForm = msg::OSError;
+    const std::string systemPrefix = systemForm.substr(0, systemForm.find("%d"));
     return text == msg::InvalidGraphic || text == msg::ReadError || text.rfind(systemPrefix, 0) == 0;
 }
 

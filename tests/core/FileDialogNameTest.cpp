@@ -1,10 +1,9 @@
 #include "app/FileDialogName.h"
+#include "platform/Messages.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-const char* const kPictureFilter = "BMPファイル(*.bmp)|*.bmp|JPGファイル(*.jpg)|*.jpg";
 
 TEST(FilterPattern, PicksTheEntrysPatternCountedFromOne)
 {
@@ -13,11 +12,11 @@ TEST(FilterPattern, PicksTheEntrysPatternCountedFromOne)
         int index;
         const char* pattern;
     } cases[] = {
-        {kPictureFilter, 1, "*.bmp"},
-        {kPictureFilter, 2, "*.jpg"},
-        {kPictureFilter, 0, ""},
-        {kPictureFilter, 3, ""},
-        {kPictureFilter, -1, ""},
+        {msg::PictureFilter, 1, "*.bmp"},
+        {msg::PictureFilter, 2, "*.jpg"},
+        {msg::PictureFilter, 0, ""},
+        {msg::PictureFilter, 3, ""},
+        {msg::PictureFilter, -1, ""},
         {"All|*.*", 1, "*.*"},
         {"Pictures|*.jpg;*.jpeg|Any|*", 2, "*"},
         {"Only a description", 1, ""},

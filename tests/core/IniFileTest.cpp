@@ -2,6 +2,7 @@
 
 #include "ScratchFolder.h"
 #include "platform/Exception.h"
+#include "platform/Messages.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,7 @@ TEST(IniFile, UnwritableFileRaisesWithItsPathAndKeepsTheFile)
         ini.WriteInteger("SYSTEM", "Top", 2);
         FAIL() << "a read-only file was written";
     } catch (const EIniFileException& e) {
-        EXPECT_EQ(e.message(), path + " に書き込めません");
+        EXPECT_EQ(e.message(), msg::withText(msg::IniWriteError, path));
     }
     EXPECT_EQ(readWholeFile(path), content);
     EXPECT_EQ(dir.names(), std::vector<std::string>{"Zunpako.INI"});
@@ -123,7 +124,7 @@ TEST(IniFile, FolderThatCannotBeMadeRaisesWithTheFilesPath)
         ini.WriteInteger("SYSTEM", "Top", 2);
         FAIL() << "a write went through a file in the folder's place";
     } catch (const EIniFileException& e) {
-        EXPECT_EQ(e.message(), path + " に書き込めません");
+        EXPECT_EQ(e.message(), msg::withText(msg::IniWriteError, path));
     }
     EXPECT_EQ(dir.names(), std::vector<std::string>{".config"});
 }

@@ -1,6 +1,7 @@
 #include "files/JpegCodec.h"
 
 #include "platform/Exception.h"
+#include "platform/Messages.h"
 
 #include <gtest/gtest.h>
 
@@ -213,7 +214,7 @@ int jpegErrorCode(const Bytes& file, bool paletteDisplay = false)
     try {
         decodeJpeg(file.data(), file.size(), paletteDisplay);
     } catch (const EJPEG& e) {
-        EXPECT_EQ(e.message(), "JPEG エラー #" + std::to_string(e.msgCode()));
+        EXPECT_EQ(e.message(), msg::withNumber(msg::JpegError, e.msgCode()));
         return e.msgCode();
     }
     ADD_FAILURE() << "decoded without an error";

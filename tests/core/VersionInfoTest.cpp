@@ -1,5 +1,6 @@
 #include "files/VersionInfo.h"
 
+#include "ProgramVersion.h"
 #include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,6 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -93,12 +93,20 @@ Node translations(const std::vector<std::uint32_t>& entries)
 }
 
 constexpr std::uint32_t kJapanese = 0x03A40411;
+
+// The fixed part as the program's record has it: signature, structure
+// version, file and product version, flags mask, flags, 32-bit Windows, an
+// application, no subtype, no date.
+constexpr std::uint32_t kProgramFixed[13] = {0xFEEF04BD, 0x00010000,
+                                             programversion::HighWord, programversion::LowWord,
+                                             programversion::HighWord, programversion::LowWord,
+                                             0x3F, 0, 4, 1, 0, 0, 0};
 constexpr std::uint32_t kEnglish = 0x04B00409;
 
 Node record(std::vector<Node> tables, std::vector<Node> rest)
 {
     Node fixed{u"VS_VERSION_INFO", 0, {}, 52, {}};
-    for (std::uint32_t v : {0xFEEF04BDu, 0x00010000u, 0x00010000u, 0u, 0x00010000u, 0u, 0x3Fu, 0u, 4u, 1u, 0u, 0u, 0u})
+    for (std::uint32_t v : kProgramFixed)
         put32(fixed.value, v);
     fixed.children.push_back({u"StringFileInfo", 1, {}, 0, std::move(tables)});
     for (Node& node : rest)
@@ -109,7 +117,7 @@ Node record(std::vector<Node> tables, std::vector<Node> rest)
 Node programRecord()
 {
     return record({table(u"041103A4", {text(u"CompanyName", u""), text(u"FileDescription", u"Zunpako"),
-                                       text(u"FileVersion", u"1.0.0.0"), text(u"InternalName", u"Zunpako")})},
+                                       text(u"FileVersion", programversion::Text16), text(u"InternalName", u"Zunpako")})},
                   {translations({kJapanese})});
 }
 
@@ -160,10 +168,10 @@ std::string fileVersionOf(const Bytes& bytes)
 
 TEST(VersionInfoTest, FileVersionFollowsTheFirstTranslation)
 {
-    const Node japaneseWithout = table(u"041103A4", {text(u"ProductVersion", u"1.0.0.0")});
+    const Node japaneseWithout = table(u"041103A4", {text(u"ProductVersion", programversion::Text16)});
     const Node englishWith = table(u"040904B0", {text(u"FileVersion", u"9.9.9.9")});
     const RecordCase cases[] = {
-        {"the program's own record", build(programRecord()), "1.0.0.0"},
+        {"the program's own record", build(programRecord()), programversion::Text},
         {"no record at all", {}, ""},
         {"no translation list", build(record({englishWith}, {})), ""},
         {"an empty translation list", build(record({englishWith}, {translations({})})), ""},
@@ -205,8 +213,10 @@ TEST(VersionInfoTest, MalformedRecordsGiveEmptyText)
     for (char16_t c : std::u16string(u"VS_VERSION_INFO"))
         put16(unterminatedKey, c);
     Bytes unterminatedText = build(program);
-    // FileVersion's value starts after the header and the padded key, 32 bytes in.
-    set16(unterminatedText, blockOf(unterminatedText, u"FileVersion") + 32 + 7 * 2, u'X');
+    // FileVersion's value starts after the header and the padded key, 32 bytes
+    // in; its terminator follows the version's characters.
+    const std::size_t terminator = 32 + std::u16string(programversion::Text16).size() * 2;
+    set16(unterminatedText, blockOf(unterminatedText, u"FileVersion") + terminator, u'X');
 
     Bytes renamedRoot = build(program);
     set16(renamedRoot, 6 + 14 * 2, u'X'); // VS_VERSION_INFO becomes VS_VERSION_INFX
@@ -290,7 +300,7 @@ Bytes executableRecord()
 
 TEST(VersionInfoTest, TheExecutableCarriesItsRecord)
 {
-    EXPECT_EQ(fileVersionString(kExecutable), "1.0.0.0");
+    EXPECT_EQ(fileVersionString(kExecutable), programversion::Text);
 
     const Bytes bytes = executableRecord();
     ASSERT_FALSE(bytes.empty());
@@ -300,8 +310,8 @@ TEST(VersionInfoTest, TheExecutableCarriesItsRecord)
     ASSERT_EQ(root->size, 52u);
     std::uint32_t fixed[13];
     std::memcpy(fixed, root->data, sizeof fixed);
-    const std::uint32_t expectedFixed[13] = {0xFEEF04BD, 0x00010000, 0x00010000, 0, 0x00010000, 0, 0x3F, 0, 4, 1, 0, 0, 0};
-    EXPECT_TRUE(std::equal(std::begin(fixed), std::end(fixed), std::begin(expectedFixed)));
+    for (int i = 0; i < 13; ++i)
+        EXPECT_EQ(fixed[i], kProgramFixed[i]) << "word " << i << " of the fixed part";
 
     const std::optional<VersionValue> list = VerQueryValue(bytes.data(), bytes.size(), "\\VarFileInfo\\Translation");
     ASSERT_TRUE(list);
@@ -316,9 +326,9 @@ TEST(VersionInfoTest, TheExecutableCarriesItsRecord)
         const char* key;
         const char* value; // null: any non-empty text
     } strings[] = {
-        {"CompanyName", ""},        {"FileDescription", "Zunpako"},    {"FileVersion", "1.0.0.0"},
+        {"CompanyName", ""},        {"FileDescription", "Zunpako"},    {"FileVersion", programversion::Text},
         {"InternalName", "Zunpako"}, {"LegalCopyright", nullptr},      {"LegalTrademarks", ""},
-        {"OriginalFilename", "Zunpako.exe"}, {"ProductName", "Zunpako"}, {"ProductVersion", "1.0.0.0"},
+        {"OriginalFilename", "Zunpako.exe"}, {"ProductName", "Zunpako"}, {"ProductVersion", programversion::Text},
         {"Comments", nullptr},
     };
     const void* previous = nullptr;

@@ -5,6 +5,8 @@ by a click) keeps the window, the drawing and a working brush. Exit on the
 toolbar asks again, and Enter answers Yes: the program ends with code 0.
 """
 
+import zunpako_facts as facts
+
 from tests.support import harness
 
 
@@ -24,15 +26,15 @@ def ask_to_close(session, window, how):
         session.key("alt+F4")
         # On a loaded machine openbox now and then misses the stroke; a
         # second one goes to the box if the first did reach the program.
-        if not harness.wait_or_none(lambda: session.windows(harness.CONFIRM_TITLE), 5):
+        if not harness.wait_or_none(lambda: session.windows(facts.ExitCaption), 5):
             window.activate()
             session.key("alt+F4")
     elif how == "click Exit":
         window.click(*harness.button_middle("Exit"))
     else:
         session.key(how)
-    box = session.wait_for_window(harness.CONFIRM_TITLE)
-    harness.check(len(session.windows(harness.CONFIRM_TITLE)) == 1,
+    box = session.wait_for_window(facts.ExitCaption)
+    harness.check(len(session.windows(facts.ExitCaption)) == 1,
                   "%s opened more than one confirmation" % how)
     return box
 
@@ -46,7 +48,7 @@ def click_no(box):
 
 
 def check_still_open(session, app, window, dot, after):
-    session.wait_no_window(harness.CONFIRM_TITLE)
+    session.wait_no_window(facts.ExitCaption)
     harness.check(app.running(), "the program ended after %s" % after)
     harness.check(window.exists(), "the main window is gone after %s" % after)
     harness.check(ink_at(window, dot), "the drawing is gone after %s" % after)

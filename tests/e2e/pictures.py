@@ -24,12 +24,15 @@ import struct
 import subprocess
 import time
 
+import zunpako_facts as facts
+
 from tests.support import harness
 from tests.support import xclient
 
 FIXTURE = "bmpsuite/good/rgb24.bmp"
-WRITE_ERROR = "ストリームへの書き込みエラー."
-INVALID_BITMAP = "ビットマップイメージが不正です."
+# The error box shows the message and a full stop.
+WRITE_ERROR = facts.WriteError + "."
+INVALID_BITMAP = facts.InvalidGraphic + "."
 FILE_SIZE_LIMIT = 64 * 1024  # far below a paper's BMP, far above what start-up writes
 
 
@@ -252,7 +255,7 @@ def save_load_and_refuse(session, executable, work):
 
     window.activate()
     session.key("e")
-    session.wait_for_window(harness.CONFIRM_TITLE, 10)
+    session.wait_for_window(facts.ExitCaption, 10)
     session.key("Return")
     harness.check(app.wait_exit(10) == 0, "the first program's exit code")
     return bmp_path

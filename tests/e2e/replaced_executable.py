@@ -3,8 +3,8 @@
 A package upgrade or a rebuild renames a new file over the running
 executable; the system then names the running program "<path> (deleted)".
 The program keeps the path it started with: the Version command still shows
-the running program's own version, 1.0.0.0 (read from the running file, not
-from the new one, which here carries no version record), and Exit, Yes
+the running program's own version (read from the running file, not from the
+new one, which here carries no version record), and Exit, Yes
 writes Zunpako.INI beside the executable; no "Zunpako (deleted).INI" appears.
 
 An upgrade that first moves the old file aside works the same: the settings

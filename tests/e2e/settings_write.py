@@ -11,6 +11,8 @@ on every try.
 import os
 import time
 
+import zunpako_facts as facts
+
 from tests.support import harness
 from tests.support import xclient
 
@@ -22,7 +24,7 @@ def expected_ini(frame):
 
 
 def answer_yes(session):
-    box = session.wait_for_window(harness.CONFIRM_TITLE)
+    box = session.wait_for_window(facts.ExitCaption)
     box.activate()
     session.key("Return")
 

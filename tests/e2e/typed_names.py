@@ -12,6 +12,8 @@ import os
 import shutil
 import subprocess
 
+import zunpako_facts as facts
+
 from tests.support import harness
 from tests.e2e import pictures
 
@@ -92,7 +94,7 @@ def test(session, executable):
 
     window.activate()
     session.key("e")
-    session.wait_for_window(harness.CONFIRM_TITLE, 10)
+    session.wait_for_window(facts.ExitCaption, 10)
     session.key("Return")
     harness.check(app.wait_exit(10) == 0, "the program's exit code")
 

@@ -1,10 +1,17 @@
 """The Version command and its dialog.
 
 "v" opens the version dialog, centred on the screen the first time, showing
-the executable's own file version, 1.0.0.0, beside "Version". Esc closes it
-and the brush paints again. Moved elsewhere and closed, the dialog reopens
-at the new place, again with the version read from the executable.
+the executable's own file version beside "Version". Esc closes it and the
+brush paints again. Moved elsewhere and closed, the dialog reopens at the new
+place, again with the version read from the executable.
+
+The label's ink is compared with the build's drawing of the same label
+showing the version the build gave the program (zunpako_facts.VERSION and
+VERSION_LABEL_INK): another text, one character changed, differs in far more
+pixels than the little the screen's anti-aliasing may move.
 """
+
+import zunpako_facts as facts
 
 from tests.support import harness
 
@@ -35,20 +42,57 @@ def glyphs(image, rect):
     return found
 
 
-def looks_like_version_1000(image):
-    """Seven glyphs: tall digits at the even places, small low dots between."""
-    shown = glyphs(image, VERSION_LABEL)
-    if len(shown) != 7:
-        return None
-    digits, dots = shown[0::2], shown[1::2]
-    digit_top = min(g[2] for g in digits)
-    digit_bottom = max(g[3] for g in digits)
-    if digit_bottom - digit_top < 7:
-        return None
-    for x, width, top, bottom in dots:
-        if width > 4 or top < digit_bottom - 4:
-            return None
-    return shown
+def label_ink(image):
+    """The version label's ink as rows of "#" (ink) and "." (none), as the
+    build's drawing is."""
+    r = VERSION_LABEL
+    return tuple("".join("#" if harness.is_dark(image.pixel(x, y), 128) else "." for x in range(r.x, r.x + r.width))
+                 for y in range(r.y, r.y + r.height))
+
+
+def cut_to_ink(rows):
+    """The rows cut to the box around their ink."""
+    inked_rows = [y for y, row in enumerate(rows) if "#" in row]
+    if not inked_rows:
+        return ()
+    columns = [x for x in range(len(rows[0])) if any(row[x] == "#" for row in rows)]
+    return tuple(row[columns[0]:columns[-1] + 1] for row in rows[inked_rows[0]:inked_rows[-1] + 1])
+
+
+def mismatch(a, b):
+    """How many pixels differ between two inks laid over each other at their
+    top-left corners; a row or column that one of them lacks is blank there."""
+    def inked(rows, x, y):
+        return y < len(rows) and x < len(rows[y]) and rows[y][x] == "#"
+    height = max(len(a), len(b))
+    width = max((len(row) for row in a + b), default=0)
+    return sum(inked(a, x, y) != inked(b, x, y) for y in range(height) for x in range(width))
+
+
+def shows_version(image):
+    """Whether the label shows the program's version: its ink differs from the
+    build's drawing in at most a twentieth of that drawing's ink."""
+    expected = cut_to_ink(facts.VERSION_LABEL_INK)
+    allowed = sum(row.count("#") for row in expected) // 20
+    return mismatch(cut_to_ink(label_ink(image)), expected) <= allowed
+
+
+def wait_for_version(dialog, timeout, when):
+    """Waits until the version label shows the program's version; returns
+    that screenshot, or fails showing the label's ink beside the expected."""
+    last = [None]
+
+    def shown():
+        last[0] = dialog.screenshot()
+        return last[0] if shows_version(last[0]) else None
+    shot = harness.wait_or_none(shown, timeout)
+    if shot is None:
+        found = cut_to_ink(label_ink(last[0])) if last[0] else ()
+        expected = cut_to_ink(facts.VERSION_LABEL_INK)
+        raise harness.TestFailure("the version label %s does not show the program's version %r; it shows\n%s\n"
+                                  "where the version is drawn\n%s"
+                                  % (when, facts.VERSION, "\n".join(found), "\n".join(expected)))
+    return shot
 
 
 def open_dialog(session, window):
@@ -58,10 +102,10 @@ def open_dialog(session, window):
 
 
 def check_shown(session, window, timeout=10):
-    """Opens the version dialog, waits for 1.0.0.0 in it and closes it with Esc."""
+    """Opens the version dialog, waits for the program's version in it and
+    closes it with Esc."""
     dialog = open_dialog(session, window)
-    harness.wait_until(lambda: looks_like_version_1000(dialog.screenshot()), timeout,
-                       "the version 1.0.0.0 in the version dialog")
+    wait_for_version(dialog, timeout, "in the version dialog")
     session.key("Escape")
     session.wait_no_window(harness.VERSION_TITLE)
 
@@ -84,8 +128,7 @@ def test(session, executable):
                   "the dialog is not centred on the screen at its first opening: frame %s, expected at %s"
                   % (frame, expected))
 
-    shot = harness.wait_until(lambda: (lambda s: s if looks_like_version_1000(s) else None)(dialog.screenshot()),
-                              10, "1.0.0.0 in the version label")
+    shot = wait_for_version(dialog, 10, "at the first opening")
     caption = glyphs(shot, CAPTION_LABEL)
     version = glyphs(shot, VERSION_LABEL)
     harness.check(len(caption) >= 5, "no \"Version\" caption beside the version: %s" % (caption,))
@@ -114,8 +157,7 @@ def test(session, executable):
     dialog = open_dialog(session, window)
     harness.wait_until(lambda: dialog.frame_rect() == moved, 5,
                        "the dialog to reopen where it was moved, %s (it is at %s)" % (moved, dialog.frame_rect()))
-    harness.wait_until(lambda: looks_like_version_1000(dialog.screenshot()), 10,
-                       "1.0.0.0 in the version label at the third opening")
+    wait_for_version(dialog, 10, "at the third opening")
     session.key("Escape")
     session.wait_no_window(harness.VERSION_TITLE)
     harness.check(app.running(), "the program ended")

@@ -7,6 +7,7 @@
 #include "app/Timer.h"
 #include "windows/PaperWidget.h"
 #include "platform/Exception.h"
+#include "platform/Messages.h"
 #include "files/SettingsPlace.h"
 
 #include <QApplication>
@@ -171,8 +172,8 @@ private slots:
         desktop.answer = [](const FakeDesktop::Box&) { return int(IDNO); };
         form->close();
         QCOMPARE(desktop.boxes.size(), size_t(1));
-        QCOMPARE(desktop.boxes[0].text, std::string("終了しますか？"));
-        QCOMPARE(desktop.boxes[0].caption, std::string("終了確認"));
+        QCOMPARE(desktop.boxes[0].text, std::string(msg::ExitQuestion));
+        QCOMPARE(desktop.boxes[0].caption, std::string(msg::ExitCaption));
         QCOMPARE(desktop.boxes[0].flags, 4u);
         QVERIFY(!application->Terminated());
         QCOMPARE(paper().pixel(40, 40), clBlack);
@@ -251,7 +252,7 @@ private slots:
         mainForm->close();
         application->ShowException(Exception("while the window is shown"));
         QCOMPARE(desktop.boxes.size(), size_t(4));
-        QCOMPARE(desktop.boxes[2].text, std::string("終了しますか？"));
+        QCOMPARE(desktop.boxes[2].text, std::string(msg::ExitQuestion));
         QCOMPARE(desktop.boxes[2].owner, static_cast<QWidget*>(mainForm));
         QCOMPARE(desktop.boxes[3].owner, static_cast<QWidget*>(mainForm));
 

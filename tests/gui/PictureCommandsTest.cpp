@@ -3,6 +3,7 @@
 #include "windows/Main.h"
 #include "app/Application.h"
 #include "app/Timer.h"
+#include "platform/Messages.h"
 #include "windows/PaperWidget.h"
 
 #include <QFile>
@@ -110,7 +111,7 @@ private slots:
         QCOMPARE(secondSave.FileName, path.toStdString());
         QCOMPARE(secondSave.FilterIndex, 2);
         QCOMPARE(secondSave.DefaultExt, std::string("bmp"));
-        QCOMPARE(secondSave.Filter, std::string("BMPファイル(*.bmp)|*.bmp|JPGファイル(*.jpg)|*.jpg"));
+        QCOMPARE(secondSave.Filter, std::string(msg::PictureFilter));
         const FileDialog& load = desktop.fileDialogs[2];
         QCOMPARE(load.FileName, std::string());
         QCOMPARE(load.FilterIndex, 1);
@@ -137,13 +138,16 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<int>("filterIndex");
         QTest::addColumn<QString>("message");
-        QTest::newRow("missing file") << "missing.bmp" << QByteArray() << 1 << "ファイル %s は開けません.";
+        // How the box's text starts: the message, "%s" being the path, and
+        // the full stop the box adds; a JPEG error's number is libjpeg's.
+        const QString jpegError = QString::fromUtf8(msg::JpegError);
+        QTest::newRow("missing file") << "missing.bmp" << QByteArray() << 1 << QString::fromUtf8(msg::FOpenError) + ".";
         QTest::newRow("not a bitmap") << "text.bmp" << QByteArray("hello, world: plain text, not a picture") << 1
-                                      << "ビットマップイメージが不正です.";
+                                      << QString::fromUtf8(msg::InvalidGraphic) + ".";
         QTest::newRow("short header") << "short.bmp" << QByteArray("BM\x10\x00", 4) << 1
-                                      << "ストリームからの読み込みエラー";
+                                      << QString::fromUtf8(msg::ReadError);
         QTest::newRow("bitmap read as jpeg") << "pic.jpg" << QByteArray("BM\x10\x00\x00\x00", 6) << 2
-                                             << "JPEG エラー #";
+                                             << jpegError.left(jpegError.indexOf("%d"));
     }
     void aFailedLoadShowsTheErrorAndKeepsThePaper()
     {
@@ -174,7 +178,7 @@ private slots:
         form->btnSave->click();
         QCOMPARE(desktop.boxes.size(), size_t(1));
         QCOMPARE(QString::fromStdString(desktop.boxes[0].text),
-                 QString("ファイル %1 を作成できません.").arg(path));
+                 QString::fromStdString(msg::withText(msg::FCreateError, path.toStdString()) + "."));
         QVERIFY(form->Timer1->Enabled());
     }
 };

@@ -1,5 +1,6 @@
 #include "app/Desktop.h"
 #include "app/QtDesktop.h"
+#include "platform/Messages.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -17,8 +18,6 @@
 #include <functional>
 
 namespace {
-
-const char* const kPictureFilter = "BMPファイル(*.bmp)|*.bmp|JPGファイル(*.jpg)|*.jpg";
 
 // Runs action on the modal dialog once it is up. A dialog the action
 // leaves up (a failed check returns early) is closed, so that the test
@@ -73,7 +72,7 @@ private slots:
                 place = box.frameGeometry();
                 static_cast<QMessageBox&>(box).button(QMessageBox::No)->click();
             });
-            QCOMPARE(desktop.MessageBox("終了しますか？", "終了確認", MB_YESNO, owner), int(IDNO));
+            QCOMPARE(desktop.MessageBox(msg::ExitQuestion, msg::ExitCaption, MB_YESNO, owner), int(IDNO));
             QCOMPARE(parentWindow, owner ? mainWindow.windowHandle() : nullptr);
             QCOMPARE(type, Qt::Dialog);
             QVERIFY2((place.center() - screenCentre).manhattanLength() <= 2,
@@ -136,7 +135,7 @@ private slots:
         FileDialog dialog;
         dialog.kind = saving ? FileDialog::Kind::Save : FileDialog::Kind::Open;
         dialog.DefaultExt = saving ? "bmp" : "jpg";
-        dialog.Filter = kPictureFilter;
+        dialog.Filter = msg::PictureFilter;
         dialog.FileName = folder.filePath(QStringLiteral("start.bmp")).toStdString();
         whenModalIsUp([&](QWidget& shown) {
             auto& box = static_cast<QFileDialog&>(shown);

@@ -1,4 +1,5 @@
 #include "FakeDesktop.h"
+#include "ProgramVersion.h"
 
 #include "windows/Main.h"
 #include "windows/Version.h"
@@ -105,7 +106,7 @@ private slots:
             bool fitsText; // sizes itself to its text: may grow, never shrinks
         } table[] = {
             {dialog.GroupBox1, &dialog, {8, 8, 217, 97}, "", 12, false, text, false},
-            {dialog.lbVersion, dialog.GroupBox1, {136, 48, 57, 17}, "1.0.0.0", 15, false, text, false},
+            {dialog.lbVersion, dialog.GroupBox1, {136, 48, 57, 17}, programversion::Text, 15, false, text, false},
             {dialog.Label1, dialog.GroupBox1, {72, 16, 110, 21}, "Zunpako", 21, true, kClBlue, true},
             {dialog.Label2, dialog.GroupBox1, {32, 72, 159, 13}, nullptr, 13, false, text, true},
             {dialog.Label3, dialog.GroupBox1, {80, 48, 48, 15}, "Version", 15, false, text, true},
@@ -228,7 +229,7 @@ private slots:
 
     // The Version command pauses the brush, puts the executable's version
     // into the label and shows the one dialog. This test program carries no
-    // version record, so the label is emptied, not left at "1.0.0.0".
+    // version record, so the label is emptied, not left at the form's version.
     void versionCommandSetsTheLabelAndPauses()
     {
         desktop.reset();
@@ -244,7 +245,7 @@ private slots:
             paused = !form.Timer1->Enabled();
             return int(TfrmVersion::mrCancel);
         };
-        QCOMPARE(dialog.lbVersion->text(), QStringLiteral("1.0.0.0"));
+        QCOMPARE(dialog.lbVersion->text(), QString::fromUtf8(programversion::Text));
         form.btnVersion->click();
         frmVersion = nullptr;
         QCOMPARE(desktop.modalCount, 1);

@@ -11,8 +11,11 @@ Tools used: Xvfb, openbox, xdotool, xprop, xwininfo and xev (x11-utils),
 ImageMagick's import. Python standard library only.
 
 A test script is a module of tests/e2e, run from the repository root as
-`python3 -m tests.e2e.<name> build/Zunpako`:
+`PYTHONPATH=build/tests/generated/python python3 -m tests.e2e.<name> build/Zunpako`
+(ctest sets PYTHONPATH so): zunpako_facts, which the build writes there, holds
+what the program shows (its version, its texts by the names the code gives them):
 
+    import zunpako_facts as facts
     from tests.support import harness
 
     def test(s, exe):
@@ -22,7 +25,7 @@ A test script is a module of tests/e2e, run from the repository root as
         shot = win.screenshot()                  # client area as an Image
         harness.check(shot.pixel(100, 100) == harness.BLACK, "no ink")
         s.key("alt+F4")
-        box = s.wait_for_window(harness.CONFIRM_TITLE)
+        box = s.wait_for_window(facts.ExitCaption)
         s.key("Return")
         harness.check(app.wait_exit() == 0, "exit code")
 
@@ -150,8 +153,8 @@ def button_middle(caption):
     return (left + BUTTON_WIDTH // 2, TOOLBAR_MIDDLE)
 
 
-# Window titles (the main window's and its message boxes' is APP_NAME).
-CONFIRM_TITLE = "終了確認"
+# Window titles (the main window's and its message boxes' is APP_NAME; the
+# exit confirmation's is zunpako_facts.ExitCaption).
 SAVE_TITLE = "Save As"
 OPEN_TITLE = "Open"
 PRINT_TITLE = "Print"

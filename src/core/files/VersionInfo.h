@@ -8,7 +8,7 @@
 // The executable's version record and the three calls that read it.
 //
 // An ELF executable has no version resource, so ours carries the record in a
-// section of its own, VersionSectionName, built from resources/version.txt.
+// section of its own, VersionSectionName, built from resources/version.txt.in.
 // The record has the standard version-resource block layout: each block is
 // wLength, wValueLength, wType, a zero-terminated UTF-16LE key, padding to a
 // 32-bit boundary, the value, padding, then its child blocks. Text values

@@ -9,6 +9,9 @@ namespace msg {
 inline constexpr const char* ExitQuestion = "終了しますか？";
 inline constexpr const char* ExitCaption = "終了確認";
 
+// The file dialogs' file-type entries: a description and its pattern, in pairs.
+inline constexpr const char* PictureFilter = "BMPファイル(*.bmp)|*.bmp|JPGファイル(*.jpg)|*.jpg";
+
 inline constexpr const char* FOpenError = "ファイル %s は開けません";
 inline constexpr const char* FCreateError = "ファイル %s を作成できません";
 inline constexpr const char* InvalidGraphic = "ビットマップイメージが不正です";

@@ -43,8 +43,6 @@ TIniFile settingsFile()
 // frame included.
 constexpr QSize kMinimumOuterSize(500, 400);
 
-const char* const kPictureFilter = "BMPファイル(*.bmp)|*.bmp|JPGファイル(*.jpg)|*.jpg";
-
 // Keeps the brush still while a handler waits for the user: a message box
 // or dialog runs its own event loop, which would go on delivering ticks.
 // The brush always runs again afterwards, however the handler ends.
@@ -124,10 +122,10 @@ void TfrmMain::createDialogs()
 {
     OpenDialog1.kind = FileDialog::Kind::Open;
     OpenDialog1.DefaultExt = "jpg";
-    OpenDialog1.Filter = kPictureFilter;
+    OpenDialog1.Filter = msg::PictureFilter;
     SaveDialog1.kind = FileDialog::Kind::Save;
     SaveDialog1.DefaultExt = "bmp";
-    SaveDialog1.Filter = kPictureFilter;
+    SaveDialog1.Filter = msg::PictureFilter;
 }
 
 // Every event of the window and its controls, bound to its handler. Each
