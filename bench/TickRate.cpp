@@ -18,7 +18,7 @@
 
 #include "windows/Main.h"
 #include "app/Application.h"
-#include "app/Timer.h"
+#include "app/TickSource.h"
 #include "windows/PaperWidget.h"
 
 #include <QApplication>
@@ -83,7 +83,7 @@ int main(int argc, char** argv)
     ticks.reserve(4096);
     Clock::time_point recordingFrom{};
     bool recording = false;
-    QObject::connect(form->Timer1, &Timer::OnTimer, &qtApplication, [&] {
+    QObject::connect(form->Timer1, &TickSource::OnTimer, &qtApplication, [&] {
         const auto now = Clock::now();
         if (!recording) {
             if (form->brush().BrushSize < recordFromSize)

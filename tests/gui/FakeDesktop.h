@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ManualTicks.h"
+
 #include "app/Desktop.h"
 
 #include <QDialog>
@@ -74,6 +76,14 @@ public:
     }
 
     bool LeftButtonHeld() override { return leftButton; }
+
+    // The brush's clock: the test gives the ticks (ticks->tick()).
+    ManualTicks* ticks = nullptr;
+    TickSource* newTickSource(QObject* owner) override
+    {
+        ticks = new ManualTicks(owner);
+        return ticks;
+    }
 
     int displayBits = 32;
     int displayBitsReads = 0;

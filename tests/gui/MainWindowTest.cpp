@@ -4,7 +4,6 @@
 #include "windows/Version.h"
 #include "app/Application.h"
 #include "windows/ColorSwatch.h"
-#include "app/Timer.h"
 #include "windows/PaperWidget.h"
 #include "platform/Exception.h"
 #include "files/SettingsPlace.h"
@@ -45,6 +44,9 @@ private:
         emit form->imgPaper->OnMouseMove(Qt::NoModifier, x, y);
     }
     const Bitmap& paper() const { return *form->imgPaper->picture.graphic(); }
+    // n ticks of the brush's clock, each through the window's own binding;
+    // false when the timer was off for any of them.
+    bool tick(int n = 1) { return desktop.ticks->tick(n) == n; }
 
     // Starts the program afresh on a display whose pixels have that many bits.
     void restartOnDisplay(int bits)
@@ -90,7 +92,9 @@ private slots:
         QCOMPARE(form->imgPaper->geometry(), QRect(0, 22, form->width(), form->height() - 22));
         QCOMPARE(form->brush().BrushSizeMax, std::min(form->width(), form->height() - 22));
         QCOMPARE(form->brush().BrushSize, 0);
+        // The creation handler's own tick switched the timer on, once.
         QVERIFY(form->Timer1->Enabled());
+        QCOMPARE(desktop.ticks->switchOns, 1);
         QCOMPARE(form->Timer1->Interval(), 1);
     }
 
@@ -98,15 +102,13 @@ private slots:
     {
         pointAt(100, 100);
         desktop.leftButton = true;
-        for (int i = 0; i < 20; ++i)
-            form->Timer1Timer(form->Timer1);
+        QVERIFY(tick(20));
         QCOMPARE(form->brush().BrushSize, 20);
         QCOMPARE(paper().pixel(100, 100), clBlack);
         QCOMPARE(paper().pixel(90, 100), clBlack);
         QCOMPARE(paper().pixel(89, 100), clWhite);
         desktop.leftButton = false;
-        for (int i = 0; i < 25; ++i)
-            form->Timer1Timer(form->Timer1);
+        QVERIFY(tick(25));
         QCOMPARE(form->brush().BrushSize, 0);
         QVERIFY(form->Timer1->Enabled());
     }
@@ -115,14 +117,13 @@ private slots:
     {
         pointAt(50, 50);
         desktop.leftButton = true;
-        form->Timer1Timer(nullptr);
-        form->Timer1Timer(nullptr);
+        QVERIFY(tick(2));
         desktop.cursor = form->imgPaper->mapToGlobal(QPoint(-1, 50));
-        form->Timer1Timer(nullptr);
+        QVERIFY(tick());
         QCOMPARE(form->brush().BrushSize, 2);
         // The column just right of the paper still counts as on it.
         desktop.cursor = form->imgPaper->mapToGlobal(QPoint(paper().width(), 50));
-        form->Timer1Timer(nullptr);
+        QVERIFY(tick());
         QCOMPARE(form->brush().BrushSize, 3);
     }
 
@@ -131,16 +132,13 @@ private slots:
         const int maxAtStart = form->brush().BrushSizeMax;
         pointAt(10, 10);
         desktop.leftButton = true;
-        for (int i = 0; i < 6; ++i)
-            form->Timer1Timer(nullptr);
-        // The running timer would make the new paper while the events are
-        // processed; this test makes the tick itself.
-        form->Timer1->setEnabled(false);
+        QVERIFY(tick(6));
+        // No tick comes while the events are processed: the test gives it.
         form->resize(640, 480);
         QCoreApplication::processEvents();
         QVERIFY(form->imgPaper->picture.isEmpty());
         desktop.cursor = QPoint(-5000, -5000);
-        form->Timer1Timer(nullptr); // off the paper, yet the cursor test makes the paper
+        QVERIFY(tick()); // off the paper, yet the cursor test makes the paper
         QVERIFY(!form->imgPaper->picture.isEmpty());
         QCOMPARE(paper().width(), 640);
         QCOMPARE(paper().height(), 480 - 22);
@@ -152,8 +150,7 @@ private slots:
     {
         pointAt(30, 30);
         desktop.leftButton = true;
-        for (int i = 0; i < 8; ++i)
-            form->Timer1Timer(nullptr);
+        QVERIFY(tick(8));
         form->radioRed->click();
         QTest::keyClick(form.get(), Qt::Key_C);
         QCOMPARE(inkedPixels(paper()), 0);
@@ -166,10 +163,14 @@ private slots:
     {
         pointAt(40, 40);
         desktop.leftButton = true;
-        for (int i = 0; i < 10; ++i)
-            form->Timer1Timer(nullptr);
-        desktop.answer = [](const FakeDesktop::Box&) { return int(IDNO); };
+        QVERIFY(tick(10));
+        bool tickedDuringTheBox = false;
+        desktop.answer = [&](const FakeDesktop::Box&) {
+            tickedDuringTheBox = desktop.ticks->tick();
+            return int(IDNO);
+        };
         form->close();
+        QVERIFY(!tickedDuringTheBox);
         QCOMPARE(desktop.boxes.size(), size_t(1));
         QCOMPARE(desktop.boxes[0].text, std::string("終了しますか？"));
         QCOMPARE(desktop.boxes[0].caption, std::string("終了確認"));
@@ -177,6 +178,7 @@ private slots:
         QVERIFY(!application->Terminated());
         QCOMPARE(paper().pixel(40, 40), clBlack);
         QVERIFY(form->Timer1->Enabled());
+        QVERIFY(tick());
     }
 
     void closeAnsweredYesEndsTheRunWithoutAskingToSave()
@@ -215,14 +217,14 @@ private slots:
         desktop.answer = [&](const FakeDesktop::Box&) {
             // Ticks go on while the error box is up.
             if (nestedTicks++ < 3)
-                application->Dispatch([&] { form->Timer1Timer(nullptr); });
+                desktop.ticks->tick();
             return int(IDOK);
         };
-        application->Dispatch([&] { form->Timer1Timer(nullptr); });
+        QVERIFY(tick());
         QCOMPARE(desktop.boxes.size(), size_t(1));
         QCOMPARE(nestedTicks, 1);
         QVERIFY(form->Timer1->Enabled());
-        application->Dispatch([&] { form->Timer1Timer(nullptr); });
+        QVERIFY(tick());
         QCOMPARE(desktop.boxes.size(), size_t(2)); // once the box is gone, the next error shows
     }
 
@@ -298,8 +300,7 @@ private slots:
         QVERIFY(!form->radioBlack->isChecked());
         pointAt(60, 60);
         desktop.leftButton = true;
-        for (int i = 0; i < 6; ++i)
-            form->Timer1Timer(nullptr);
+        QVERIFY(tick(6));
         QCOMPARE(paper().pixel(60, 60), clRed);
 
         // Only the selected swatch is a tab stop; the arrow keys move the choice.
@@ -392,13 +393,11 @@ private slots:
 
         pointAt(100, 100);
         desktop.leftButton = true;
-        for (int i = 0; i < 10; ++i)
-            form->Timer1Timer(nullptr);
+        QVERIFY(tick(10));
         QCOMPARE(paper().pixel(100, 100), clBlack);
         form->radioRed->click();
         pointAt(200, 100);
-        for (int i = 0; i < 10; ++i)
-            form->Timer1Timer(nullptr);
+        QVERIFY(tick(10));
         QCOMPARE(paper().pixel(200, 100), redInk);
         QCOMPARE(paper().pixel(300, 100), clWhite);
         QCOMPARE(shownAt(100, 100), QColor(Qt::black));
@@ -424,11 +423,10 @@ private slots:
         QCOMPARE(paper().bitsPerPixel(), paperBits);
         QCOMPARE(inkedPixels(paper()), 0);
 
-        form->Timer1->setEnabled(false);
         form->resize(640, 480);
         QCoreApplication::processEvents();
         QVERIFY(form->imgPaper->picture.isEmpty());
-        form->Timer1Timer(nullptr);
+        QVERIFY(tick());
         QCOMPARE(paper().bitsPerPixel(), paperBits);
         QCOMPARE(paper().width(), 640);
         QCOMPARE(shownAt(600, 400), QColor(Qt::white));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/Timer.h"
+
 #include <QPoint>
 
 #include <string>
@@ -67,6 +69,11 @@ public:
 
     // Whether the left button is held, as far as the event queue has told.
     virtual bool LeftButtonHeld() = 0;
+
+    // ---- The brush's clock ----
+    // A new brush timer, a child of owner: the system clock's (Timer) unless
+    // the desktop drives the ticks itself.
+    virtual TickSource* newTickSource(QObject* owner) { return new Timer(owner); }
 
     // How many bits one pixel of the display takes: 32 on the usual
     // desktop, 16 on a 15- or 16-bit one, 8 on a 256-colour one; 0 when the

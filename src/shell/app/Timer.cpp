@@ -18,7 +18,7 @@ std::int64_t monotonicNs()
 }
 } // namespace
 
-Timer::Timer(QObject* parent) : QObject(parent)
+Timer::Timer(QObject* parent) : TickSource(parent)
 {
     open();
 }

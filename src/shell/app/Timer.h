@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QObject>
+#include "app/TickSource.h"
 
 #include <cstdint>
 #include <memory>
@@ -15,22 +15,18 @@ class QSocketNotifier;
 // microsecond; a QTimer counts whole milliseconds and would make a tick up
 // to one late. When the system has no timerfd to give, a switched-on timer
 // stays silent, and every later switch-on asks again.
-class Timer : public QObject {
+class Timer : public TickSource {
     Q_OBJECT
 
 public:
     explicit Timer(QObject* parent = nullptr);
     ~Timer() override;
 
-    bool Enabled() const { return m_enabled; }
-    // Does nothing when the value equals the current one.
-    void setEnabled(bool enabled);
+    bool Enabled() const override { return m_enabled; }
+    void setEnabled(bool enabled) override;
 
-    int Interval() const { return m_interval; }
-    void setInterval(int milliseconds);
-
-signals:
-    void OnTimer();
+    int Interval() const override { return m_interval; }
+    void setInterval(int milliseconds) override;
 
 private:
     // Makes the timerfd if there is none yet; false when the system refuses it.

@@ -3,7 +3,7 @@
 #include "app/Application.h"
 #include "windows/ColorSwatch.h"
 #include "app/FrameGeometry.h"
-#include "app/Timer.h"
+#include "app/TickSource.h"
 #include "files/IniFile.h"
 #include "files/PictureFile.h"
 #include "files/SettingsPlace.h"
@@ -50,13 +50,13 @@ const char* const kPictureFilter = "BMPファイル(*.bmp)|*.bmp|JPGファイル
 // The brush always runs again afterwards, however the handler ends.
 class BrushPause {
 public:
-    explicit BrushPause(Timer& timer) : m_timer(timer) { m_timer.setEnabled(false); }
+    explicit BrushPause(TickSource& timer) : m_timer(timer) { m_timer.setEnabled(false); }
     ~BrushPause() { m_timer.setEnabled(true); }
     BrushPause(const BrushPause&) = delete;
     BrushPause& operator=(const BrushPause&) = delete;
 
 private:
-    Timer& m_timer;
+    TickSource& m_timer;
 };
 
 // The letter a caption underlines: the one after "&".
@@ -116,7 +116,7 @@ void TfrmMain::createControls()
 
     imgPaper->picture.setPaperFormat(Application->displayFormat());
 
-    Timer1 = new Timer(this);
+    Timer1 = Application->desktop().newTickSource(this);
     Timer1->setInterval(1);
 }
 
@@ -156,7 +156,7 @@ void TfrmMain::bindEvents()
     for (ColorSwatch* swatch : {radioBlack, radioWhite, radioAqua, radioBlue, radioLime, radioYellow,
                                 radioFuchsia, radioRed})
         bindSwatch(swatch);
-    connect(Timer1, &Timer::OnTimer, this, [this] { Application->Dispatch([this] { Timer1Timer(Timer1); }); });
+    connect(Timer1, &TickSource::OnTimer, this, [this] { Application->Dispatch([this] { Timer1Timer(Timer1); }); });
     connect(qApp, &QGuiApplication::commitDataRequest, this, &TfrmMain::sessionCloseQuery);
 }
 

@@ -17,7 +17,7 @@ class PaperWidget;
 class QPainter;
 class QSessionManager;
 class QToolButton;
-class Timer;
+class TickSource;
 
 enum TCloseAction { caNone, caHide };
 
@@ -38,7 +38,7 @@ public:
     PaperWidget* imgPaper;
     QWidget* ToolBar1;
     QToolButton* btnSave;
-    Timer* Timer1;
+    TickSource* Timer1;
     QToolButton* btnLoad;
     FileDialog OpenDialog1;
     FileDialog SaveDialog1;
