@@ -85,6 +85,31 @@ public:
         return ticks;
     }
 
+    // A desktop that tells when the pointer changes, if the test says so
+    // before the window is made; the test then tells through
+    // movePointer() and setLeftButton().
+    bool pointerEvents = false;
+    std::function<void()> pointerChanged;
+    bool watchPointer(std::function<void()> changed) override
+    {
+        if (!pointerEvents)
+            return false;
+        pointerChanged = std::move(changed);
+        return true;
+    }
+    void movePointer(QPoint to)
+    {
+        cursor = to;
+        if (pointerChanged)
+            pointerChanged();
+    }
+    void setLeftButton(bool held)
+    {
+        leftButton = held;
+        if (pointerChanged)
+            pointerChanged();
+    }
+
     int displayBits = 32;
     int displayBitsReads = 0;
     int DisplayBitsPerPixel() override

@@ -60,6 +60,30 @@ private:
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
     }
+    // Starts the program afresh on a desktop that tells when the pointer
+    // moves or a button changes; the first tick, off the paper, leaves the
+    // brush resting.
+    void restartWithPointerEvents()
+    {
+        form.reset();
+        application.reset();
+        desktop.pointerEvents = true;
+        application = std::make_unique<TApplication>(desktop);
+        form = std::make_unique<TfrmMain>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QCoreApplication::processEvents();
+        QVERIFY(tick());
+        QVERIFY(desktop.ticks->resting());
+    }
+    // Ticks until the timer delivers none (at most limit); how many came.
+    int ticksUntilRest(int limit = 400)
+    {
+        int delivered = 0;
+        while (delivered < limit && desktop.ticks->tick())
+            ++delivered;
+        return delivered;
+    }
     // The colour the paper control shows at a paper position.
     QColor shownAt(int x, int y) const { return form->imgPaper->grab().toImage().pixelColor(x, y); }
 
@@ -432,6 +456,114 @@ private slots:
         QCOMPARE(shownAt(600, 400), QColor(Qt::white));
 
         QCOMPARE(desktop.displayBitsReads, 1); // read once, at start-up
+    }
+
+    // Where the desktop tells when the pointer changes, the timer rests as
+    // soon as no tick could change anything, Enabled staying true; the next
+    // change of the pointer or the button wakes it, and the brush carries
+    // on exactly as if it had ticked all along.
+    void brushRestsOnceNoTickCouldChangeAnything_data()
+    {
+        QTest::addColumn<bool>("onPaper");
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<int>("size");
+        // The ticks that come after the change, the one that sees it
+        // included; 400: it never rests.
+        QTest::addColumn<int>("ticksBeforeRest");
+        QTest::newRow("off the paper, button up") << false << false << 0 << 1;
+        QTest::newRow("off the paper, button held, size 6") << false << true << 6 << 1;
+        QTest::newRow("off the paper, button up, size 6") << false << false << 6 << 1;
+        QTest::newRow("on the paper, button up, size 0") << true << false << 0 << 1;
+        QTest::newRow("on the paper, button up, size 5: shrinks first") << true << false << 5 << 5;
+        QTest::newRow("on the paper, button held: grows and stamps") << true << true << 0 << 400;
+        QTest::newRow("on the paper, button held at the largest size") << true << true << -1 << 400;
+    }
+    void brushRestsOnceNoTickCouldChangeAnything()
+    {
+        QFETCH(bool, onPaper);
+        QFETCH(bool, held);
+        QFETCH(int, size);
+        QFETCH(int, ticksBeforeRest);
+        restartWithPointerEvents();
+        if (size < 0)
+            size = form->brush().BrushSizeMax;
+        const QPoint on = form->imgPaper->mapToGlobal(QPoint(100, 100));
+        const QPoint off = form->imgPaper->mapToGlobal(QPoint(-1, 100));
+        emit form->imgPaper->OnMouseMove(Qt::NoModifier, 100, 100);
+        desktop.movePointer(on);
+        desktop.setLeftButton(true);
+        QVERIFY(tick(size));
+        QCOMPARE(form->brush().BrushSize, size);
+
+        desktop.movePointer(onPaper ? on : off);
+        desktop.setLeftButton(held);
+        QCOMPARE(ticksUntilRest(), ticksBeforeRest);
+        QVERIFY(form->Timer1->Enabled());
+        if (ticksBeforeRest == 400)
+            return;
+        const int restingSize = form->brush().BrushSize;
+        QCOMPARE(restingSize, onPaper ? 0 : size);
+
+        // A move to the same place wakes it; the tick changes nothing.
+        desktop.movePointer(onPaper ? on : off);
+        QCOMPARE(ticksUntilRest(), 1);
+        QCOMPARE(form->brush().BrushSize, restingSize);
+        // A press wakes it; on the paper the brush grows from the first tick.
+        desktop.setLeftButton(true);
+        QCOMPARE(ticksUntilRest(10), onPaper ? 10 : 1);
+        QCOMPARE(form->brush().BrushSize, onPaper ? 10 : restingSize);
+    }
+
+    // The window moved under a still cursor: the cursor now lies over the
+    // paper, and the held button grows the brush there.
+    void aWindowMovedUnderAStillCursorWakesTheBrush()
+    {
+        restartWithPointerEvents();
+        const QPoint still = form->imgPaper->mapToGlobal(QPoint(-40, 100));
+        desktop.movePointer(still);
+        desktop.setLeftButton(true);
+        QCOMPARE(ticksUntilRest(), 1);
+        QCOMPARE(form->brush().BrushSize, 0);
+
+        form->move(form->pos() - QPoint(80, 0));
+        QTRY_VERIFY(!desktop.ticks->resting());
+        QVERIFY(form->imgPaper->mapFromGlobal(still).x() > 0);
+        QVERIFY(tick(3));
+        QCOMPARE(form->brush().BrushSize, 3);
+    }
+
+    // A resized paper is made by the next tick, wherever the cursor is.
+    void aResizeWakesTheBrushToMakeTheNewPaper()
+    {
+        restartWithPointerEvents();
+        form->resize(640, 480);
+        QCoreApplication::processEvents();
+        QVERIFY(form->imgPaper->picture.isEmpty());
+        QCOMPARE(ticksUntilRest(), 1);
+        QVERIFY(!form->imgPaper->picture.isEmpty());
+        QCOMPARE(paper().width(), 640);
+    }
+
+    // A command's box switches the timer off and on: the first tick after
+    // it looks afresh, whatever happened to the pointer meanwhile.
+    void theFirstTickAfterACommandsBoxComes()
+    {
+        restartWithPointerEvents();
+        desktop.cursor = form->imgPaper->mapToGlobal(QPoint(50, 50)); // no event told it
+        desktop.leftButton = true;
+        form->btnSave->click();
+        QCOMPARE(desktop.fileDialogs.size(), size_t(1));
+        QVERIFY(!desktop.ticks->resting());
+        QVERIFY(tick(4));
+        QCOMPARE(form->brush().BrushSize, 4);
+    }
+
+    // A desktop that cannot tell when the pointer moves keeps the timer
+    // ticking as it always did.
+    void withoutPointerEventsTheTimerNeverRests()
+    {
+        QCOMPARE(ticksUntilRest(), 400);
+        QCOMPARE(form->brush().BrushSize, 0);
     }
 
     void layoutTable()

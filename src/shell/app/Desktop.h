@@ -4,6 +4,7 @@
 
 #include <QPoint>
 
+#include <functional>
 #include <string>
 
 class QDialog;
@@ -70,10 +71,20 @@ public:
     // Whether the left button is held, as far as the event queue has told.
     virtual bool LeftButtonHeld() = 0;
 
-    // ---- The brush's clock ----
+    // ---- The brush's clock and what wakes it ----
     // A new brush timer, a child of owner: the system clock's (Timer) unless
     // the desktop drives the ticks itself.
     virtual TickSource* newTickSource(QObject* owner) { return new Timer(owner); }
+
+    // From now on calls changed, on the event loop, whenever the pointer
+    // may have moved or a mouse button may have changed, anywhere on the
+    // screen. True when the desktop can tell; without that the brush's
+    // timer never rests.
+    virtual bool watchPointer(std::function<void()> changed)
+    {
+        static_cast<void>(changed);
+        return false;
+    }
 
     // How many bits one pixel of the display takes: 32 on the usual
     // desktop, 16 on a 15- or 16-bit one, 8 on a 256-colour one; 0 when the

@@ -19,6 +19,15 @@ public:
     virtual int Interval() const = 0;
     virtual void setInterval(int milliseconds) = 0;
 
+    // Rest: no tick until wake() or the next switch-on, while Enabled stays
+    // true. For a brush that no tick could change: a resting timer costs
+    // the program no wake-up at all.
+    virtual void rest() = 0;
+    // Ends a rest: the next tick comes as after a switch-on. Does nothing
+    // when the timer is not resting.
+    virtual void wake() = 0;
+    virtual bool resting() const = 0;
+
 signals:
     void OnTimer();
 };

@@ -51,6 +51,7 @@ void Timer::setEnabled(bool enabled)
     if (enabled == m_enabled)
         return;
     m_enabled = enabled;
+    m_resting = false;
     if (enabled) {
         m_dueNs = nextTickDue(monotonicNs(), m_interval);
         arm();
@@ -62,10 +63,27 @@ void Timer::setEnabled(bool enabled)
 void Timer::setInterval(int milliseconds)
 {
     m_interval = milliseconds;
-    if (m_enabled) {
+    if (m_enabled && !m_resting) {
         m_dueNs = nextTickDue(monotonicNs(), m_interval);
         arm();
     }
+}
+
+void Timer::rest()
+{
+    if (!m_enabled || m_resting)
+        return;
+    m_resting = true;
+    disarm();
+}
+
+void Timer::wake()
+{
+    if (!m_resting)
+        return;
+    m_resting = false;
+    m_dueNs = nextTickDue(monotonicNs(), m_interval);
+    arm();
 }
 
 void Timer::arm()
@@ -94,7 +112,7 @@ void Timer::disarm()
 
 void Timer::fire()
 {
-    if (!m_enabled)
+    if (!m_enabled || m_resting)
         return;
     // The next period counts from now unless the handler switches the
     // timer off and on again, which starts it afresh.

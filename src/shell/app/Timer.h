@@ -28,6 +28,10 @@ public:
     int Interval() const override { return m_interval; }
     void setInterval(int milliseconds) override;
 
+    void rest() override;
+    void wake() override;
+    bool resting() const override { return m_resting; }
+
 private:
     // Makes the timerfd if there is none yet; false when the system refuses it.
     bool open();
@@ -38,6 +42,7 @@ private:
     int m_fd = -1;
     std::unique_ptr<QSocketNotifier> m_notifier;
     bool m_enabled = false;
+    bool m_resting = false;
     int m_interval = 1000;
     std::int64_t m_dueNs = 0;
 };

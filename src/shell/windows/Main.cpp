@@ -118,6 +118,7 @@ void TfrmMain::createControls()
 
     Timer1 = Application->desktop().newTickSource(this);
     Timer1->setInterval(1);
+    m_brushMayRest = Application->desktop().watchPointer([this] { wakeBrush(); });
 }
 
 void TfrmMain::createDialogs()
@@ -251,9 +252,32 @@ void TfrmMain::sessionCloseQuery(QSessionManager& manager)
     m_sessionEnding = true;
 }
 
+// A resting brush wakes when the window moves or changes size: the cursor
+// may now lie over the paper, and a resized paper is made afresh by the
+// next tick.
+void TfrmMain::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    wakeBrush();
+}
+
+void TfrmMain::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    wakeBrush();
+}
+
+// The window's layout moves and resizes it before the timer exists.
+void TfrmMain::wakeBrush()
+{
+    if (Timer1)
+        Timer1->wake();
+}
+
 void TfrmMain::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    wakeBrush();
     // Qt repeats a resize on first show that changed nothing; only a real
     // change of size empties the paper.
     if (size() == m_lastSize)
@@ -307,9 +331,19 @@ void TfrmMain::FillPaperWhite()
 
 void TfrmMain::Timer1Timer(QObject*)
 {
-    const BrushPause pause(*Timer1);
-    if (m_brush.tick(IsCursorOnPaper(), Application->desktop().LeftButtonHeld()))
-        StampBrush();
+    bool atRest = false;
+    {
+        const BrushPause pause(*Timer1);
+        const bool onPaper = IsCursorOnPaper();
+        const bool held = Application->desktop().LeftButtonHeld();
+        if (m_brush.tick(onPaper, held))
+            StampBrush();
+        atRest = m_brush.atRest(onPaper, held);
+    }
+    // No further tick could change anything until the pointer, a button or
+    // the window does: the timer sleeps until then.
+    if (atRest && m_brushMayRest)
+        Timer1->rest();
 }
 
 bool TfrmMain::IsCursorOnPaper()
