@@ -40,8 +40,10 @@ bool Timer::open()
     m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, [this] {
         std::uint64_t expirations = 0;
-        if (::read(m_fd, &expirations, sizeof expirations) == sizeof expirations)
-            fire();
+        if (::read(m_fd, &expirations, sizeof expirations) != sizeof expirations)
+            return;
+        m_armedNs = 0; // a one-shot timer: expired is disarmed
+        fire();
     });
     return true;
 }
@@ -52,11 +54,13 @@ void Timer::setEnabled(bool enabled)
         return;
     m_enabled = enabled;
     m_resting = false;
+    // Switched off, the timer is left armed: an expiry while it is off
+    // delivers no tick (see fire) and leaves it disarmed. A tick switches
+    // the timer off and on again, and the edge it then asks for is almost
+    // always the one already armed, so a tick costs the kernel nothing.
     if (enabled) {
         m_dueNs = nextTickDue(monotonicNs(), m_interval);
         arm();
-    } else {
-        disarm();
     }
 }
 
@@ -93,6 +97,9 @@ void Timer::arm()
     // steady_clock is CLOCK_MONOTONIC. A due time already past fires at
     // once, as a zero time would disarm instead.
     const std::int64_t due = std::max<std::int64_t>(m_dueNs, 1);
+    if (due == m_armedNs)
+        return;
+    m_armedNs = due;
     itimerspec when{};
     when.it_value.tv_sec = due / 1'000'000'000;
     when.it_value.tv_nsec = due % 1'000'000'000;
@@ -105,6 +112,7 @@ void Timer::disarm()
         return;
     const itimerspec off{};
     ::timerfd_settime(m_fd, 0, &off, nullptr);
+    m_armedNs = 0;
     // An expiry already counted must not tick after the switch-off.
     std::uint64_t expirations = 0;
     [[maybe_unused]] const ssize_t n = ::read(m_fd, &expirations, sizeof expirations);

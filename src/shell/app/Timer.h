@@ -45,4 +45,5 @@ private:
     bool m_resting = false;
     int m_interval = 1000;
     std::int64_t m_dueNs = 0;
+    std::int64_t m_armedNs = 0; // the edge the timerfd waits for; 0 when disarmed
 };
