@@ -354,7 +354,8 @@ def main():
 
     print("Zunpako benchmarks, %s" % stamp)
     print("Machine: %s" % about)
-    print("Medians of %d runs (tick rate: %d runs of %d s).\n" % (reps, 1 if args.quick else 3, seconds))
+    print("Medians of %d runs (tick rate: %d runs of %d s; at rest: one run of %d s; the display 10 ms "
+          "away: one run of %d s).\n" % (reps, 1 if args.quick else 3, seconds, rest_seconds, seconds))
     print_table(rows_for(paper, paper16, files, tools, rate, start) + rest_rows(at_rest, far))
 
 

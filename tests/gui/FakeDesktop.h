@@ -92,7 +92,8 @@ public:
     std::function<void()> pointerChanged;
     bool watchPointer(std::function<void()> changed) override
     {
-        if (!pointerEvents)
+        pointerChanged = nullptr;
+        if (!pointerEvents || !changed)
             return false;
         pointerChanged = std::move(changed);
         return true;

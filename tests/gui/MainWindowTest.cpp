@@ -558,6 +558,16 @@ private slots:
         QCOMPARE(form->brush().BrushSize, 4);
     }
 
+    // The desktop outlives the window, whose timer its watch must no longer
+    // wake.
+    void aClosedWindowEndsThePointerWatch()
+    {
+        restartWithPointerEvents();
+        QVERIFY(desktop.pointerChanged);
+        form.reset();
+        QVERIFY(!desktop.pointerChanged);
+    }
+
     // A desktop that cannot tell when the pointer moves keeps the timer
     // ticking as it always did.
     void withoutPointerEventsTheTimerNeverRests()

@@ -78,7 +78,8 @@ public:
 
     // From now on calls changed, on the event loop, whenever the pointer
     // may have moved or a mouse button may have changed, anywhere on the
-    // screen. True when the desktop can tell; without that the brush's
+    // screen, instead of any function given before; an empty function ends
+    // the watch. True when the desktop can tell; without that the brush's
     // timer never rests.
     virtual bool watchPointer(std::function<void()> changed)
     {

@@ -135,7 +135,9 @@ QPoint QtDesktop::CursorPos()
 
 bool QtDesktop::watchPointer(std::function<void()> changed)
 {
-    m_pointer = X11PointerWatch::start(std::move(changed));
+    m_pointer.reset();
+    if (changed)
+        m_pointer = X11PointerWatch::start(std::move(changed));
     return m_pointer != nullptr;
 }
 

@@ -81,7 +81,13 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::T
     Application->Dispatch([this] { (this->*OnCreate)(this); });
 }
 
-TfrmMain::~TfrmMain() = default;
+// The desktop outlives the window: its pointer watch must no longer wake
+// this window's timer.
+TfrmMain::~TfrmMain()
+{
+    if (m_brushMayRest && Application)
+        Application->desktop().watchPointer(nullptr);
+}
 
 void TfrmMain::createControls()
 {
