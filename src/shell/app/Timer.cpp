@@ -113,7 +113,7 @@ void Timer::disarm()
     const itimerspec off{};
     ::timerfd_settime(m_fd, 0, &off, nullptr);
     m_armedNs = 0;
-    // An expiry already counted must not tick after the switch-off.
+    // An expiry already counted must not wake the loop during the rest.
     std::uint64_t expirations = 0;
     [[maybe_unused]] const ssize_t n = ::read(m_fd, &expirations, sizeof expirations);
 }
