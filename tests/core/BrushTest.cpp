@@ -51,6 +51,32 @@ INSTANTIATE_TEST_SUITE_P(Table, BrushTick,
         TickCase{"OffPaperReleasedKeepsSize", false, false, 2, 2, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Where the cursor is matters to a tick unless the button is up and the
+// brush is at its smallest: then a tick anywhere changes nothing.
+TEST(BrushRest, TheCursorsPlaceMattersWhileHeldOrLargerThanTheSmallest)
+{
+    const struct {
+        int size;
+        bool held;
+        bool matters;
+    } cases[] = {{0, false, false}, {0, true, true}, {1, false, true}, {5, false, true}, {5, true, true}};
+    for (const auto& c : cases) {
+        Brush brush;
+        brush.initialise(TRect{0, 0, 10, 5});
+        brush.BrushSize = c.size;
+        EXPECT_EQ(brush.cursorPlaceMatters(c.held), c.matters) << "size " << c.size << ", held " << c.held;
+        if (!c.matters) {
+            // Off the paper or on it, the tick leaves the size and paints nothing.
+            for (bool onPaper : {false, true}) {
+                Brush copy = brush;
+                const bool stamps = copy.tick(onPaper, c.held);
+                EXPECT_EQ(copy.BrushSize, c.size);
+                EXPECT_TRUE(!stamps || copy.stampRect().Left == copy.stampRect().Right);
+            }
+        }
+    }
+}
+
 TEST(BrushInitialise, StartsAtTopLeftInBlackWithTheShorterSideAsLimit)
 {
     Brush brush;

@@ -98,10 +98,13 @@ public:
         pointerChanged = std::move(changed);
         return true;
     }
+    // Moves tell only while followed, as the X server's do.
+    bool followingMoves = true;
+    void followPointerMoves(bool follow) override { followingMoves = follow; }
     void movePointer(QPoint to)
     {
         cursor = to;
-        if (pointerChanged)
+        if (pointerChanged && followingMoves)
             pointerChanged();
     }
     void setLeftButton(bool held)

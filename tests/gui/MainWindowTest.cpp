@@ -75,6 +75,7 @@ private:
         QCoreApplication::processEvents();
         QVERIFY(tick());
         QVERIFY(desktop.ticks->resting());
+        QVERIFY(!desktop.followingMoves);
     }
     // Ticks until the timer delivers none (at most limit); how many came.
     int ticksUntilRest(int limit = 400)
@@ -504,9 +505,13 @@ private slots:
         const int restingSize = form->brush().BrushSize;
         QCOMPARE(restingSize, onPaper ? 0 : size);
 
-        // A move to the same place wakes it; the tick changes nothing.
+        // With the button up and the brush at its smallest no move could
+        // matter and none is followed; otherwise a move, even to the same
+        // place, wakes it, and the tick changes nothing.
+        const bool followed = held || restingSize != 0;
+        QCOMPARE(desktop.followingMoves, followed);
         desktop.movePointer(onPaper ? on : off);
-        QCOMPARE(ticksUntilRest(), 1);
+        QCOMPARE(ticksUntilRest(), followed ? 1 : 0);
         QCOMPARE(form->brush().BrushSize, restingSize);
         // A press wakes it; on the paper the brush grows from the first tick.
         desktop.setLeftButton(true);

@@ -28,6 +28,11 @@ struct Brush {
     // brush is at its smallest, where a stamp draws nothing.
     bool atRest(bool cursorOnPaper, bool leftButtonHeld) const;
 
+    // Whether where the cursor is could change what a tick does: not with
+    // the button up and the brush at its smallest, where a tick anywhere
+    // changes nothing.
+    bool cursorPlaceMatters(bool leftButtonHeld) const;
+
     // The box the stamped disc is inscribed in: 2r across with r = size / 2,
     // so sizes 2k and 2k + 1 draw the same disc and sizes 0 and 1 nothing.
     TRect stampRect() const;

@@ -87,6 +87,11 @@ public:
         return false;
     }
 
+    // Whether the watch follows the pointer's moves (the default) or only
+    // its buttons and the program's own windows; not following, the next
+    // position is asked afresh.
+    virtual void followPointerMoves(bool follow) { static_cast<void>(follow); }
+
     // How many bits one pixel of the display takes: 32 on the usual
     // desktop, 16 on a 15- or 16-bit one, 8 on a 256-colour one; 0 when the
     // platform has no display depth.

@@ -133,6 +133,12 @@ QPoint QtDesktop::CursorPos()
     return m_cursor;
 }
 
+void QtDesktop::followPointerMoves(bool follow)
+{
+    if (m_pointer)
+        m_pointer->followMoves(follow);
+}
+
 bool QtDesktop::watchPointer(std::function<void()> changed)
 {
     m_pointer.reset();

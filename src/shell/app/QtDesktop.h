@@ -25,6 +25,7 @@ public:
     // Once watched, the cursor's position is asked of the X server only
     // after an event said the pointer moved.
     bool watchPointer(std::function<void()> changed) override;
+    void followPointerMoves(bool follow) override;
 
 private:
     std::unique_ptr<X11PointerWatch> m_pointer;

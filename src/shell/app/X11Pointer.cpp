@@ -19,6 +19,22 @@ struct RawPointerMask {
 
 enum class PointerEvent { None, Moved, Button };
 
+// Raw button events always; raw motion while the moves are followed.
+std::uint32_t rawMask(bool moves)
+{
+    return (moves ? XCB_INPUT_XI_EVENT_MASK_RAW_MOTION : 0) | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS |
+           XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE;
+}
+
+xcb_void_cookie_t selectRaw(xcb_connection_t* c, xcb_window_t root, bool moves)
+{
+    RawPointerMask mask{};
+    mask.header.deviceid = XCB_INPUT_DEVICE_ALL_MASTER;
+    mask.header.mask_len = 1;
+    mask.bits = rawMask(moves);
+    return xcb_input_xi_select_events_checked(c, root, 1, &mask.header);
+}
+
 PointerEvent kindOf(const xcb_generic_event_t* event, std::uint8_t xinputOpcode)
 {
     switch (event->response_type & 0x7f) {
@@ -79,17 +95,13 @@ std::unique_ptr<X11PointerWatch> X11PointerWatch::start(std::function<void()> ch
     // Qt has announced the XInput version it speaks on this connection; a
     // server without XInput 2 refuses the selection, and then there is no
     // watch.
-    RawPointerMask mask{};
-    mask.header.deviceid = XCB_INPUT_DEVICE_ALL_MASTER;
-    mask.header.mask_len = 1;
-    mask.bits = XCB_INPUT_XI_EVENT_MASK_RAW_MOTION | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS |
-                XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE;
-    const xcb_void_cookie_t cookie = xcb_input_xi_select_events_checked(c, screen->root, 1, &mask.header);
-    if (xcb_generic_error_t* error = xcb_request_check(c, cookie)) {
+    if (xcb_generic_error_t* error = xcb_request_check(c, selectRaw(c, screen->root, true))) {
         std::free(error);
         return nullptr;
     }
     std::unique_ptr<X11PointerWatch> watch(new X11PointerWatch(xinput->major_opcode, std::move(changed)));
+    watch->m_connection = c;
+    watch->m_root = screen->root;
     QCoreApplication::instance()->installNativeEventFilter(watch.get());
     return watch;
 }
@@ -107,9 +119,18 @@ X11PointerWatch::~X11PointerWatch()
 
 bool X11PointerWatch::takeMoved()
 {
-    const bool moved = m_moved;
+    const bool moved = m_moved || !m_following;
     m_moved = false;
     return moved;
+}
+
+void X11PointerWatch::followMoves(bool follow)
+{
+    if (follow == m_following)
+        return;
+    m_following = follow;
+    xcb_discard_reply(m_connection, selectRaw(m_connection, m_root, follow).sequence);
+    xcb_flush(m_connection);
 }
 
 // The raw events are this watch's own (Qt selects none on the root window)
@@ -124,7 +145,7 @@ bool X11PointerWatch::nativeEventFilter(const QByteArray& eventType, void* messa
         return false;
     if (kind == PointerEvent::Moved)
         m_moved = true;
-    if (m_changed)
+    if (m_changed && (m_following || kind == PointerEvent::Button))
         m_changed();
     return isRaw(event);
 }

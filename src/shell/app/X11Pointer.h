@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 
+typedef struct xcb_connection_t xcb_connection_t;
+
 // The pointer as the X server reports it, screen-wide: XInput 2 raw motion
 // and button events selected on the root window, which the server sends
 // wherever the pointer is and also while another client holds a grab, and
@@ -21,14 +23,23 @@ public:
     static std::unique_ptr<X11PointerWatch> start(std::function<void()> changed);
     ~X11PointerWatch() override;
 
-    // Whether the pointer moved since the last call.
+    // Whether the pointer moved since the last call; always true while the
+    // moves are not followed.
     bool takeMoved();
+
+    // Follows the pointer's moves anywhere on the screen (as at the start),
+    // or only its buttons: moves then neither call changed nor wake the
+    // program at all.
+    void followMoves(bool follow);
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private:
     X11PointerWatch(std::uint8_t xinputOpcode, std::function<void()> changed);
 
+    xcb_connection_t* m_connection = nullptr;
+    std::uint32_t m_root = 0;
+    bool m_following = true;
     std::uint8_t m_xinputOpcode;
     std::function<void()> m_changed;
     bool m_moved = true; // nothing is known before the first query

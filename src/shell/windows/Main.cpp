@@ -338,6 +338,7 @@ void TfrmMain::FillPaperWhite()
 void TfrmMain::Timer1Timer(QObject*)
 {
     bool atRest = false;
+    bool placeMatters = true;
     {
         const BrushPause pause(*Timer1);
         const bool onPaper = IsCursorOnPaper();
@@ -345,10 +346,16 @@ void TfrmMain::Timer1Timer(QObject*)
         if (m_brush.tick(onPaper, held))
             StampBrush();
         atRest = m_brush.atRest(onPaper, held);
+        placeMatters = m_brush.cursorPlaceMatters(held);
     }
+    if (!m_brushMayRest)
+        return;
     // No further tick could change anything until the pointer, a button or
-    // the window does: the timer sleeps until then.
-    if (atRest && m_brushMayRest)
+    // the window does: the timer sleeps until then. With the button up and
+    // the brush at its smallest only a button can, and the pointer's moves
+    // need not even be followed.
+    Application->desktop().followPointerMoves(!atRest || placeMatters);
+    if (atRest)
         Timer1->rest();
 }
 
