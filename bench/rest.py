@@ -9,9 +9,11 @@ name other builds of the same programs).
 
 At rest: the program and the minimal Qt window run side by side on one Xvfb
 with openbox for the same seconds, nothing pressed, the cursor resting on the
-program's paper and then elsewhere on the screen; each gets the CPU time it
-took (utime + stime from /proc/PID/stat, as a share of one core) and its
-wake-ups (voluntary context switches of all its threads, from
+program's paper and then elsewhere on the screen, and then moving elsewhere
+as a mouse moves it (XTest, 100 moves a second: the X server reports these
+as device motion, unlike the warps of xdotool mousemove); each gets the CPU
+time it took (utime + stime from /proc/PID/stat, as a share of one core) and
+its wake-ups (voluntary context switches of all its threads, from
 /proc/PID/task/*/status) per second.
 
 Far away: TickRate, the brush timer with the button held, talks to an Xvfb
@@ -22,6 +24,8 @@ more through the same relay without delay.
 
 import argparse
 import collections
+import ctypes
+import ctypes.util
 import json
 import os
 import socket
@@ -118,6 +122,30 @@ class DelayRelay:
         threading.Thread(target=write, daemon=True).start()
 
 
+class DevicePointer:
+    """Moves the pointer through XTest, as a mouse would."""
+
+    def __init__(self, display):
+        self.x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+        self.xtst = ctypes.CDLL(ctypes.util.find_library("Xtst"))
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XFlush.argtypes = [ctypes.c_void_p]
+        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int,
+                                                   ctypes.c_ulong]
+        self.display = self.x11.XOpenDisplay(display.encode())
+        if not self.display:
+            raise RuntimeError("cannot open the display %s" % display)
+
+    def move(self, x, y):
+        self.xtst.XTestFakeMotionEvent(self.display, -1, x, y, 0)
+        self.x11.XFlush(self.display)
+
+    def close(self):
+        self.x11.XCloseDisplay(self.display)
+
+
 def usage(pid):
     """(CPU seconds so far, voluntary context switches of all threads so far)."""
     with open("/proc/%d/stat" % pid) as f:
@@ -137,8 +165,9 @@ def usage(pid):
 
 def at_rest(session, zunpako, minimal, seconds):
     """CPU share (% of a core) and wake-ups per second of the program and of
-    the minimal window over the same seconds, with the cursor on the paper
-    and then elsewhere: {"paper": {...}, "elsewhere": {...}}."""
+    the minimal window over the same seconds, with the cursor on the paper,
+    elsewhere, and moving elsewhere:
+    {"paper": {...}, "elsewhere": {...}, "moving": {...}}."""
     app = session.start_app(zunpako)
     window = app.main_window()
     peer = subprocess.Popen([minimal], env=session.client_env(), stdin=subprocess.DEVNULL,
@@ -148,15 +177,27 @@ def at_rest(session, zunpako, minimal, seconds):
         # Beside the program, not over its paper.
         session.xdotool("windowmove", "--sync", other.id, session.width - 520, 0)
         client = window.client_rect()
+        elsewhere = (session.width // 2, session.height - 20)
         spots = {"paper": window.to_screen(client.width // 2, (client.height + harness.PAPER_TOP) // 2),
-                 "elsewhere": (session.width // 2, session.height - 20)}
+                 "elsewhere": elsewhere, "moving": elsewhere}
         results = {}
         for where, (x, y) in spots.items():
             session.mouse_move(x, y)
             time.sleep(2.0)  # the brush finishes what the move started
             before = {"zunpako": usage(app.process.pid), "minimal": usage(peer.pid)}
             start = time.monotonic()
-            time.sleep(seconds)
+            if where == "moving":
+                pointer = DevicePointer(session.display)
+                try:
+                    step = 0
+                    while time.monotonic() - start < seconds:
+                        pointer.move(x + step % 40, y)
+                        step += 1
+                        time.sleep(0.01)
+                finally:
+                    pointer.close()
+            else:
+                time.sleep(seconds)
             span = time.monotonic() - start
             after = {"zunpako": usage(app.process.pid), "minimal": usage(peer.pid)}
             results[where] = {

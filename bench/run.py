@@ -192,7 +192,8 @@ def rest_rows(at_rest, far):
     """The program at rest beside the minimal window, and the tick rate with
     the display 10 ms away."""
     rows = []
-    for where, label in (("paper", "cursor on the paper"), ("elsewhere", "cursor elsewhere")):
+    for where, label in (("paper", "cursor on the paper"), ("elsewhere", "cursor elsewhere"),
+                         ("moving", "pointer moving elsewhere")):
         ours, peer = at_rest[where]["zunpako"], at_rest[where]["minimal"]
         rows.append(Row("CPU at rest, %s" % label, ours["cpu_percent"], "%",
                         "minimal Qt window", peer["cpu_percent"], "≤ peer + 0.1 %",
