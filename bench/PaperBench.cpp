@@ -1,12 +1,14 @@
 // One tick of the brush on a 1920 x 1080 paper, through the main window's
 // own tick handler, and the repaint that follows it; each beside its peer.
 //
-//   Tick/S          Timer1Timer at brush size S: the cursor query (a round
-//                   trip to the X server), the size step, the stamp and the
+//   Tick/S          Timer1Timer at brush size S: the cursor's position (asked
+//                   of the X server only after an event said the pointer
+//                   moved; here it rests), the size step, the stamp and the
 //                   repaint request, with the timer switched off and on
 //   MemsetRows/S    the floor: memset of the paper rows the disc spans
 //   StampOnly/S     the canvas's ellipse alone, to tell the parts apart
-//   CursorQuery     the cursor position as the tick asks for it, alone
+//   CursorQuery     one query of the cursor's position, a round trip to the
+//                   X server, which a tick makes only after the pointer moved
 //   Repaint/S       the event loop's repaint after one stamp of size S,
 //                   up to the copy to the X server
 //   WholeRepaint    the same for the whole paper control: what repainting
@@ -18,7 +20,7 @@
 
 #include "windows/Main.h"
 #include "app/Application.h"
-#include "app/Timer.h"
+#include "app/TickSource.h"
 #include "windows/PaperWidget.h"
 
 #include <benchmark/benchmark.h>
@@ -113,7 +115,7 @@ void StampOnly(benchmark::State& state)
 void CursorQuery(benchmark::State& state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(g_desktop->CursorPos());
+        benchmark::DoNotOptimize(QCursor::pos());
 }
 
 void Repaint(benchmark::State& state)

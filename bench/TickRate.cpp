@@ -12,13 +12,16 @@
 //
 // With "idle" the button stays up: the brush stays at size 0 and every tick
 // is the timer with almost no work, which shows how punctual the machine
-// itself lets a timer be.
+// itself lets a timer be. A brush that no tick could change lets its timer
+// rest, so for this run the desktop does not watch the pointer, and the
+// timer goes on ticking (each tick then asks the X server where the cursor
+// is, as every tick once did).
 
 #include "BenchDesktop.h"
 
 #include "windows/Main.h"
 #include "app/Application.h"
-#include "app/Timer.h"
+#include "app/TickSource.h"
 #include "windows/PaperWidget.h"
 
 #include <QApplication>
@@ -36,6 +39,11 @@
 namespace {
 
 constexpr int kBrushSize = 344;
+
+class UnwatchedDesktop : public QtDesktop {
+public:
+    bool watchPointer(std::function<void()>) override { return false; }
+};
 
 bool xdotool(const QStringList& arguments)
 {
@@ -59,8 +67,9 @@ int main(int argc, char** argv)
     const bool idle = argc > 2 && std::strcmp(argv[2], "idle") == 0;
     const int recordFromSize = idle ? 0 : kBrushSize;
     QApplication qtApplication(argc, argv);
-    QtDesktop desktop;
-    TApplication application(desktop);
+    QtDesktop watched;
+    UnwatchedDesktop unwatched;
+    TApplication application(idle ? static_cast<Desktop&>(unwatched) : watched);
     auto form = std::make_unique<TfrmMain>();
     form->show();
     if (!bench::waitFor([&] { return form->windowHandle() && form->windowHandle()->isExposed(); })) {
@@ -83,7 +92,7 @@ int main(int argc, char** argv)
     ticks.reserve(4096);
     Clock::time_point recordingFrom{};
     bool recording = false;
-    QObject::connect(form->Timer1, &Timer::OnTimer, &qtApplication, [&] {
+    QObject::connect(form->Timer1, &TickSource::OnTimer, &qtApplication, [&] {
         const auto now = Clock::now();
         if (!recording) {
             if (form->brush().BrushSize < recordFromSize)

@@ -29,6 +29,7 @@ import sys
 import tempfile
 import time
 
+from bench import rest
 from tests.support import harness
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -62,6 +63,8 @@ def fmt(value, unit):
         return "%.1f MB" % (value / MB)
     if unit == "/s":
         return "%.2f /s" % value
+    if unit == "%":
+        return "%.2f %%" % value
     return "%.3g %s" % (value, unit)
 
 
@@ -185,6 +188,29 @@ def tick_rate(session, executable, seconds, repetitions):
             for mode, rs in runs.items()}
 
 
+def rest_rows(at_rest, far):
+    """The program at rest beside the minimal window, and the tick rate with
+    the display 10 ms away."""
+    rows = []
+    for where, label in (("paper", "cursor on the paper"), ("elsewhere", "cursor elsewhere"),
+                         ("moving", "pointer moving elsewhere")):
+        ours, peer = at_rest[where]["zunpako"], at_rest[where]["minimal"]
+        rows.append(Row("CPU at rest, %s" % label, ours["cpu_percent"], "%",
+                        "minimal Qt window", peer["cpu_percent"], "≤ peer + 0.1 %",
+                        ours["cpu_percent"] <= peer["cpu_percent"] + 0.1,
+                        ratio="%+.2f %%" % (ours["cpu_percent"] - peer["cpu_percent"])))
+        rows.append(Row("wake-ups per second at rest, %s" % label, ours["wakeups_per_second"], "/s",
+                        "minimal Qt window", peer["wakeups_per_second"], "≤ peer + 1",
+                        ours["wakeups_per_second"] <= peer["wakeups_per_second"] + 1,
+                        ratio="%+.2f" % (ours["wakeups_per_second"] - peer["wakeups_per_second"])))
+    slow, direct = far["delay_10ms"]["ticks_per_second"], far["no_delay"]["ticks_per_second"]
+    rows.append(Row("tick rate, display 10 ms away each way", slow, "/s", "64 ticks per second", 64.0,
+                    "64 ± 1", abs(slow - 64) <= 1))
+    rows.append(Row("  the same relay without delay", direct, "/s", "64 ticks per second", 64.0,
+                    "report", None))
+    return rows
+
+
 def rows_for(paper, paper16, files, tools, rate, start):
     rows = []
     for size in (2, 64, 344):
@@ -194,8 +220,8 @@ def rows_for(paper, paper16, files, tools, rate, start):
     for size in (2, 64, 344):
         rows.append(Row("  of which the stamp alone, %d px" % size, paper["StampOnly/%d" % size], "s",
                         "memset of the disc's rows", paper["MemsetRows/%d" % size], "report", None))
-    rows.append(Row("  of which the cursor query (X round trip)", paper["CursorQuery"], "s",
-                    "", None, "report", None))
+    rows.append(Row("  a cursor query (X round trip), made only after the pointer moved",
+                    paper["CursorQuery"], "s", "", None, "report", None))
     for size in (2, 64, 344):
         value, whole = paper["Repaint/%d" % size], paper["WholeRepaint"]
         rows.append(Row("repaint after one stamp, %d px" % size, value, "s",
@@ -315,17 +341,23 @@ def main():
             rate = tick_rate(session, exe("bench", "TickRate"), seconds, 1 if args.quick else 3)
             log("start-up and memory (Zunpako, MinimalWindow)")
             start = startup(session, exe("Zunpako"), exe("bench", "MinimalWindow"), 2 * reps + 1)
+            rest_seconds = 5 if args.quick else 30
+            log("at rest beside the minimal window, %d s each" % rest_seconds)
+            at_rest = rest.at_rest(session, exe("Zunpako"), exe("bench", "MinimalWindow"), rest_seconds)
         with harness.Session(width=SCREEN[0], height=SCREEN[1], depth=16) as session:
             log("tick and repaint on a 16-bit screen (PaperBench)")
             paper16 = google_benchmark([exe("bench", "PaperBench"), "--benchmark_filter=^(Tick|Repaint)/344"],
                                        session.client_env(), reps)
+        log("tick rate with the display 10 ms away (TickRate through a relay)")
+        far = rest.far_display(exe("bench", "TickRate"), seconds)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
     print("Zunpako benchmarks, %s" % stamp)
     print("Machine: %s" % about)
-    print("Medians of %d runs (tick rate: %d runs of %d s).\n" % (reps, 1 if args.quick else 3, seconds))
-    print_table(rows_for(paper, paper16, files, tools, rate, start))
+    print("Medians of %d runs (tick rate: %d runs of %d s; at rest: one run of %d s; the display 10 ms "
+          "away: one run of %d s).\n" % (reps, 1 if args.quick else 3, seconds, rest_seconds, seconds))
+    print_table(rows_for(paper, paper16, files, tools, rate, start) + rest_rows(at_rest, far))
 
 
 if __name__ == "__main__":

@@ -12,6 +12,7 @@ struct TickCase {
     int sizeBefore;
     int sizeAfter;
     bool stamps;
+    bool restsAfter; // a further tick with the same cursor and button would change nothing
 };
 
 void PrintTo(const TickCase& c, std::ostream* out)
@@ -29,17 +30,52 @@ TEST_P(BrushTick, MovesTheSizeOneStepWithinItsLimits)
     brush.BrushSize = c.sizeBefore;
     EXPECT_EQ(brush.tick(c.onPaper, c.held), c.stamps);
     EXPECT_EQ(brush.BrushSize, c.sizeAfter);
+    EXPECT_EQ(brush.atRest(c.onPaper, c.held), c.restsAfter);
+    if (brush.atRest(c.onPaper, c.held)) {
+        // At rest the next tick keeps the size and paints nothing.
+        const bool stamps = brush.tick(c.onPaper, c.held);
+        EXPECT_EQ(brush.BrushSize, c.sizeAfter);
+        EXPECT_TRUE(!stamps || brush.stampRect().Left == brush.stampRect().Right);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BrushTick,
     ::testing::Values(
-        TickCase{"HeldGrows", true, true, 2, 3, true},
-        TickCase{"HeldAtMaximumStays", true, true, 5, 5, true},
-        TickCase{"ReleasedShrinks", true, false, 3, 2, true},
-        TickCase{"ReleasedAtZeroStillStamps", true, false, 0, 0, true},
-        TickCase{"OffPaperHeldKeepsSize", false, true, 2, 2, false},
-        TickCase{"OffPaperReleasedKeepsSize", false, false, 2, 2, false}),
+        TickCase{"HeldGrows", true, true, 2, 3, true, false},
+        TickCase{"HeldAtMaximumStays", true, true, 5, 5, true, false},
+        TickCase{"HeldAtZeroGrows", true, true, 0, 1, true, false},
+        TickCase{"ReleasedShrinks", true, false, 3, 2, true, false},
+        TickCase{"ReleasedAtOneShrinksToRest", true, false, 1, 0, true, true},
+        TickCase{"ReleasedAtZeroStillStamps", true, false, 0, 0, true, true},
+        TickCase{"OffPaperHeldKeepsSize", false, true, 2, 2, false, true},
+        TickCase{"OffPaperReleasedKeepsSize", false, false, 2, 2, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Where the cursor is matters to a tick unless the button is up and the
+// brush is at its smallest: then a tick anywhere changes nothing.
+TEST(BrushRest, TheCursorsPlaceMattersWhileHeldOrLargerThanTheSmallest)
+{
+    const struct {
+        int size;
+        bool held;
+        bool matters;
+    } cases[] = {{0, false, false}, {0, true, true}, {1, false, true}, {5, false, true}, {5, true, true}};
+    for (const auto& c : cases) {
+        Brush brush;
+        brush.initialise(TRect{0, 0, 10, 5});
+        brush.BrushSize = c.size;
+        EXPECT_EQ(brush.cursorPlaceMatters(c.held), c.matters) << "size " << c.size << ", held " << c.held;
+        if (!c.matters) {
+            // Off the paper or on it, the tick leaves the size and paints nothing.
+            for (bool onPaper : {false, true}) {
+                Brush copy = brush;
+                const bool stamps = copy.tick(onPaper, c.held);
+                EXPECT_EQ(copy.BrushSize, c.size);
+                EXPECT_TRUE(!stamps || copy.stampRect().Left == copy.stampRect().Right);
+            }
+        }
+    }
+}
 
 TEST(BrushInitialise, StartsAtTopLeftInBlackWithTheShorterSideAsLimit)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ManualTicks.h"
+
 #include "app/Desktop.h"
 
 #include <QDialog>
@@ -94,6 +96,43 @@ public:
     }
 
     bool LeftButtonHeld() override { return leftButton; }
+
+    // The brush's clock: the test gives the ticks (ticks->tick()).
+    ManualTicks* ticks = nullptr;
+    TickSource* newTickSource(QObject* owner) override
+    {
+        ticks = new ManualTicks(owner);
+        return ticks;
+    }
+
+    // A desktop that tells when the pointer changes, if the test says so
+    // before the window is made; the test then tells through
+    // movePointer() and setLeftButton().
+    bool pointerEvents = false;
+    std::function<void()> pointerChanged;
+    bool watchPointer(std::function<void()> changed) override
+    {
+        pointerChanged = nullptr;
+        if (!pointerEvents || !changed)
+            return false;
+        pointerChanged = std::move(changed);
+        return true;
+    }
+    // Moves tell only while followed, as the X server's do.
+    bool followingMoves = true;
+    void followPointerMoves(bool follow) override { followingMoves = follow; }
+    void movePointer(QPoint to)
+    {
+        cursor = to;
+        if (pointerChanged && followingMoves)
+            pointerChanged();
+    }
+    void setLeftButton(bool held)
+    {
+        leftButton = held;
+        if (pointerChanged)
+            pointerChanged();
+    }
 
     int displayBits = 32;
     int displayBitsReads = 0;

@@ -4,7 +4,6 @@
 #include "windows/Version.h"
 #include "app/Application.h"
 #include "windows/ColorSwatch.h"
-#include "app/Timer.h"
 #include "windows/PaperWidget.h"
 #include "platform/Exception.h"
 #include "platform/Messages.h"
@@ -46,6 +45,9 @@ private:
         emit form->imgPaper->OnMouseMove(Qt::NoModifier, x, y);
     }
     const Bitmap& paper() const { return *form->imgPaper->picture.graphic(); }
+    // n ticks of the brush's clock, each through the window's own binding;
+    // false when the timer was off for any of them.
+    bool tick(int n = 1) { return desktop.ticks->tick(n) == n; }
 
     // Starts the program afresh on a display whose pixels have that many bits.
     void restartOnDisplay(int bits)
@@ -58,6 +60,31 @@ private:
         form = std::make_unique<TfrmMain>();
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    }
+    // Starts the program afresh on a desktop that tells when the pointer
+    // moves or a button changes; the first tick, off the paper, leaves the
+    // brush resting.
+    void restartWithPointerEvents()
+    {
+        form.reset();
+        application.reset();
+        desktop.pointerEvents = true;
+        application = std::make_unique<TApplication>(desktop);
+        form = std::make_unique<TfrmMain>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QCoreApplication::processEvents();
+        QVERIFY(tick());
+        QVERIFY(desktop.ticks->resting());
+        QVERIFY(!desktop.followingMoves);
+    }
+    // Ticks until the timer delivers none (at most limit); how many came.
+    int ticksUntilRest(int limit = 400)
+    {
+        int delivered = 0;
+        while (delivered < limit && desktop.ticks->tick())
+            ++delivered;
+        return delivered;
     }
     // The colour the paper control shows at a paper position.
     QColor shownAt(int x, int y) const { return form->imgPaper->grab().toImage().pixelColor(x, y); }
@@ -91,7 +118,9 @@ private slots:
         QCOMPARE(form->imgPaper->geometry(), QRect(0, 22, form->width(), form->height() - 22));
         QCOMPARE(form->brush().BrushSizeMax, std::min(form->width(), form->height() - 22));
         QCOMPARE(form->brush().BrushSize, 0);
+        // The creation handler's own tick switched the timer on, once.
         QVERIFY(form->Timer1->Enabled());
+        QCOMPARE(desktop.ticks->switchOns, 1);
         QCOMPARE(form->Timer1->Interval(), 1);
     }
 
@@ -99,15 +128,13 @@ private slots:
     {
         pointAt(100, 100);
         desktop.leftButton = true;
-        for (int i = 0; i < 20; ++i)
-            form->Timer1Timer(form->Timer1);
+        QVERIFY(tick(20));
         QCOMPARE(form->brush().BrushSize, 20);
         QCOMPARE(paper().pixel(100, 100), clBlack);
         QCOMPARE(paper().pixel(90, 100), clBlack);
         QCOMPARE(paper().pixel(89, 100), clWhite);
         desktop.leftButton = false;
-        for (int i = 0; i < 25; ++i)
-            form->Timer1Timer(form->Timer1);
+        QVERIFY(tick(25));
         QCOMPARE(form->brush().BrushSize, 0);
         QVERIFY(form->Timer1->Enabled());
     }
@@ -116,14 +143,13 @@ private slots:
     {
         pointAt(50, 50);
         desktop.leftButton = true;
-        form->Timer1Timer(nullptr);
-        form->Timer1Timer(nullptr);
+        QVERIFY(tick(2));
         desktop.cursor = form->imgPaper->mapToGlobal(QPoint(-1, 50));
-        form->Timer1Timer(nullptr);
+        QVERIFY(tick());
         QCOMPARE(form->brush().BrushSize, 2);
         // The column just right of the paper still counts as on it.
         desktop.cursor = form->imgPaper->mapToGlobal(QPoint(paper().width(), 50));
-        form->Timer1Timer(nullptr);
+        QVERIFY(tick());
         QCOMPARE(form->brush().BrushSize, 3);
     }
 
@@ -132,16 +158,13 @@ private slots:
         const int maxAtStart = form->brush().BrushSizeMax;
         pointAt(10, 10);
         desktop.leftButton = true;
-        for (int i = 0; i < 6; ++i)
-            form->Timer1Timer(nullptr);
-        // The running timer would make the new paper while the events are
-        // processed; this test makes the tick itself.
-        form->Timer1->setEnabled(false);
+        QVERIFY(tick(6));
+        // No tick comes while the events are processed: the test gives it.
         form->resize(640, 480);
         QCoreApplication::processEvents();
         QVERIFY(form->imgPaper->picture.isEmpty());
         desktop.cursor = QPoint(-5000, -5000);
-        form->Timer1Timer(nullptr); // off the paper, yet the cursor test makes the paper
+        QVERIFY(tick()); // off the paper, yet the cursor test makes the paper
         QVERIFY(!form->imgPaper->picture.isEmpty());
         QCOMPARE(paper().width(), 640);
         QCOMPARE(paper().height(), 480 - 22);
@@ -153,8 +176,7 @@ private slots:
     {
         pointAt(30, 30);
         desktop.leftButton = true;
-        for (int i = 0; i < 8; ++i)
-            form->Timer1Timer(nullptr);
+        QVERIFY(tick(8));
         form->radioRed->click();
         QTest::keyClick(form.get(), Qt::Key_C);
         QCOMPARE(inkedPixels(paper()), 0);
@@ -167,10 +189,14 @@ private slots:
     {
         pointAt(40, 40);
         desktop.leftButton = true;
-        for (int i = 0; i < 10; ++i)
-            form->Timer1Timer(nullptr);
-        desktop.answer = [](const FakeDesktop::Box&) { return int(IDNO); };
+        QVERIFY(tick(10));
+        bool tickedDuringTheBox = false;
+        desktop.answer = [&](const FakeDesktop::Box&) {
+            tickedDuringTheBox = desktop.ticks->tick();
+            return int(IDNO);
+        };
         form->close();
+        QVERIFY(!tickedDuringTheBox);
         QCOMPARE(desktop.boxes.size(), size_t(1));
         QCOMPARE(desktop.boxes[0].text, std::string(msg::ExitQuestion));
         QCOMPARE(desktop.boxes[0].caption, std::string(msg::ExitCaption));
@@ -178,6 +204,7 @@ private slots:
         QVERIFY(!application->Terminated());
         QCOMPARE(paper().pixel(40, 40), clBlack);
         QVERIFY(form->Timer1->Enabled());
+        QVERIFY(tick());
     }
 
     void closeAnsweredYesEndsTheRunWithoutAskingToSave()
@@ -216,14 +243,14 @@ private slots:
         desktop.answer = [&](const FakeDesktop::Box&) {
             // Ticks go on while the error box is up.
             if (nestedTicks++ < 3)
-                application->Dispatch([&] { form->Timer1Timer(nullptr); });
+                desktop.ticks->tick();
             return int(IDOK);
         };
-        application->Dispatch([&] { form->Timer1Timer(nullptr); });
+        QVERIFY(tick());
         QCOMPARE(desktop.boxes.size(), size_t(1));
         QCOMPARE(nestedTicks, 1);
         QVERIFY(form->Timer1->Enabled());
-        application->Dispatch([&] { form->Timer1Timer(nullptr); });
+        QVERIFY(tick());
         QCOMPARE(desktop.boxes.size(), size_t(2)); // once the box is gone, the next error shows
     }
 
@@ -299,8 +326,7 @@ private slots:
         QVERIFY(!form->radioBlack->isChecked());
         pointAt(60, 60);
         desktop.leftButton = true;
-        for (int i = 0; i < 6; ++i)
-            form->Timer1Timer(nullptr);
+        QVERIFY(tick(6));
         QCOMPARE(paper().pixel(60, 60), clRed);
 
         // Only the selected swatch is a tab stop; the arrow keys move the choice.
@@ -393,13 +419,11 @@ private slots:
 
         pointAt(100, 100);
         desktop.leftButton = true;
-        for (int i = 0; i < 10; ++i)
-            form->Timer1Timer(nullptr);
+        QVERIFY(tick(10));
         QCOMPARE(paper().pixel(100, 100), clBlack);
         form->radioRed->click();
         pointAt(200, 100);
-        for (int i = 0; i < 10; ++i)
-            form->Timer1Timer(nullptr);
+        QVERIFY(tick(10));
         QCOMPARE(paper().pixel(200, 100), redInk);
         QCOMPARE(paper().pixel(300, 100), clWhite);
         QCOMPARE(shownAt(100, 100), QColor(Qt::black));
@@ -425,16 +449,137 @@ private slots:
         QCOMPARE(paper().bitsPerPixel(), paperBits);
         QCOMPARE(inkedPixels(paper()), 0);
 
-        form->Timer1->setEnabled(false);
         form->resize(640, 480);
         QCoreApplication::processEvents();
         QVERIFY(form->imgPaper->picture.isEmpty());
-        form->Timer1Timer(nullptr);
+        QVERIFY(tick());
         QCOMPARE(paper().bitsPerPixel(), paperBits);
         QCOMPARE(paper().width(), 640);
         QCOMPARE(shownAt(600, 400), QColor(Qt::white));
 
         QCOMPARE(desktop.displayBitsReads, 1); // read once, at start-up
+    }
+
+    // Where the desktop tells when the pointer changes, the timer rests as
+    // soon as no tick could change anything, Enabled staying true; the next
+    // change of the pointer or the button wakes it, and the brush carries
+    // on exactly as if it had ticked all along.
+    void brushRestsOnceNoTickCouldChangeAnything_data()
+    {
+        QTest::addColumn<bool>("onPaper");
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<int>("size");
+        // The ticks that come after the change, the one that sees it
+        // included; 400: it never rests.
+        QTest::addColumn<int>("ticksBeforeRest");
+        QTest::newRow("off the paper, button up") << false << false << 0 << 1;
+        QTest::newRow("off the paper, button held, size 6") << false << true << 6 << 1;
+        QTest::newRow("off the paper, button up, size 6") << false << false << 6 << 1;
+        QTest::newRow("on the paper, button up, size 0") << true << false << 0 << 1;
+        QTest::newRow("on the paper, button up, size 5: shrinks first") << true << false << 5 << 5;
+        QTest::newRow("on the paper, button held: grows and stamps") << true << true << 0 << 400;
+        QTest::newRow("on the paper, button held at the largest size") << true << true << -1 << 400;
+    }
+    void brushRestsOnceNoTickCouldChangeAnything()
+    {
+        QFETCH(bool, onPaper);
+        QFETCH(bool, held);
+        QFETCH(int, size);
+        QFETCH(int, ticksBeforeRest);
+        restartWithPointerEvents();
+        if (size < 0)
+            size = form->brush().BrushSizeMax;
+        const QPoint on = form->imgPaper->mapToGlobal(QPoint(100, 100));
+        const QPoint off = form->imgPaper->mapToGlobal(QPoint(-1, 100));
+        emit form->imgPaper->OnMouseMove(Qt::NoModifier, 100, 100);
+        desktop.movePointer(on);
+        desktop.setLeftButton(true);
+        QVERIFY(tick(size));
+        QCOMPARE(form->brush().BrushSize, size);
+
+        desktop.movePointer(onPaper ? on : off);
+        desktop.setLeftButton(held);
+        QCOMPARE(ticksUntilRest(), ticksBeforeRest);
+        QVERIFY(form->Timer1->Enabled());
+        if (ticksBeforeRest == 400)
+            return;
+        const int restingSize = form->brush().BrushSize;
+        QCOMPARE(restingSize, onPaper ? 0 : size);
+
+        // With the button up and the brush at its smallest no move could
+        // matter and none is followed; otherwise a move, even to the same
+        // place, wakes it, and the tick changes nothing.
+        const bool followed = held || restingSize != 0;
+        QCOMPARE(desktop.followingMoves, followed);
+        desktop.movePointer(onPaper ? on : off);
+        QCOMPARE(ticksUntilRest(), followed ? 1 : 0);
+        QCOMPARE(form->brush().BrushSize, restingSize);
+        // A press wakes it; on the paper the brush grows from the first tick.
+        desktop.setLeftButton(true);
+        QCOMPARE(ticksUntilRest(10), onPaper ? 10 : 1);
+        QCOMPARE(form->brush().BrushSize, onPaper ? 10 : restingSize);
+    }
+
+    // The window moved under a still cursor: the cursor now lies over the
+    // paper, and the held button grows the brush there.
+    void aWindowMovedUnderAStillCursorWakesTheBrush()
+    {
+        restartWithPointerEvents();
+        const QPoint still = form->imgPaper->mapToGlobal(QPoint(-40, 100));
+        desktop.movePointer(still);
+        desktop.setLeftButton(true);
+        QCOMPARE(ticksUntilRest(), 1);
+        QCOMPARE(form->brush().BrushSize, 0);
+
+        form->move(form->pos() - QPoint(80, 0));
+        QTRY_VERIFY(!desktop.ticks->resting());
+        QVERIFY(form->imgPaper->mapFromGlobal(still).x() > 0);
+        QVERIFY(tick(3));
+        QCOMPARE(form->brush().BrushSize, 3);
+    }
+
+    // A resized paper is made by the next tick, wherever the cursor is.
+    void aResizeWakesTheBrushToMakeTheNewPaper()
+    {
+        restartWithPointerEvents();
+        form->resize(640, 480);
+        QCoreApplication::processEvents();
+        QVERIFY(form->imgPaper->picture.isEmpty());
+        QCOMPARE(ticksUntilRest(), 1);
+        QVERIFY(!form->imgPaper->picture.isEmpty());
+        QCOMPARE(paper().width(), 640);
+    }
+
+    // A command's box switches the timer off and on: the first tick after
+    // it looks afresh, whatever happened to the pointer meanwhile.
+    void theFirstTickAfterACommandsBoxComes()
+    {
+        restartWithPointerEvents();
+        desktop.cursor = form->imgPaper->mapToGlobal(QPoint(50, 50)); // no event told it
+        desktop.leftButton = true;
+        form->btnSave->click();
+        QCOMPARE(desktop.fileDialogs.size(), size_t(1));
+        QVERIFY(!desktop.ticks->resting());
+        QVERIFY(tick(4));
+        QCOMPARE(form->brush().BrushSize, 4);
+    }
+
+    // The desktop outlives the window, whose timer its watch must no longer
+    // wake.
+    void aClosedWindowEndsThePointerWatch()
+    {
+        restartWithPointerEvents();
+        QVERIFY(desktop.pointerChanged);
+        form.reset();
+        QVERIFY(!desktop.pointerChanged);
+    }
+
+    // A desktop that cannot tell when the pointer moves keeps the timer
+    // ticking as it always did.
+    void withoutPointerEventsTheTimerNeverRests()
+    {
+        QCOMPARE(ticksUntilRest(), 400);
+        QCOMPARE(form->brush().BrushSize, 0);
     }
 
     void layoutTable()

@@ -5,15 +5,16 @@
 
 #include <sys/resource.h>
 
-// The brush's timer: ticks while on, none once off, and a timer that the
-// system could not give a timerfd stays silent until a later switch-on gets
-// one.
+// The brush's timer: ticks while on, none once off or resting, and a timer
+// that the system could not give a timerfd stays silent until a later
+// switch-on gets one.
 class TimerTest : public QObject {
     Q_OBJECT
 
 private slots:
     void ticksWhileOnAndNotAfterSwitchingOff();
     void withoutATimerfdItStaysSilentUntilALaterSwitchOn();
+    void restingItStaysOnButSilentUntilWokenOrSwitchedOn();
 };
 
 void TimerTest::ticksWhileOnAndNotAfterSwitchingOff()
@@ -52,6 +53,48 @@ void TimerTest::withoutATimerfdItStaysSilentUntilALaterSwitchOn()
     timer.setEnabled(false);
     timer.setEnabled(true);
     QVERIFY(ticks.wait(5000));
+}
+
+void TimerTest::restingItStaysOnButSilentUntilWokenOrSwitchedOn()
+{
+    Timer timer;
+    timer.setInterval(1);
+    QSignalSpy ticks(&timer, &Timer::OnTimer);
+    timer.wake(); // off: nothing to wake
+    QVERIFY(!timer.resting());
+    timer.rest(); // off: nothing to rest
+    QVERIFY(!timer.resting());
+
+    timer.setEnabled(true);
+    QVERIFY(ticks.wait(5000));
+    timer.rest();
+    QVERIFY(timer.Enabled());
+    QVERIFY(timer.resting());
+    const int counted = ticks.count();
+    QTest::qWait(100); // six clock edges
+    QCOMPARE(ticks.count(), counted);
+
+    // Woken, it ticks on the next edge and goes on ticking.
+    timer.wake();
+    QVERIFY(!timer.resting());
+    QVERIFY(ticks.wait(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= counted + 3, 5000);
+
+    // A switch-off and -on, as a pausing handler makes, ends a rest too.
+    timer.rest();
+    timer.setEnabled(false);
+    timer.setEnabled(true);
+    QVERIFY(!timer.resting());
+    QVERIFY(ticks.wait(5000));
+
+    // Switched off while resting, it stays silent and does not rest on.
+    timer.rest();
+    timer.setEnabled(false);
+    QVERIFY(!timer.resting());
+    timer.wake();
+    const int atOff = ticks.count();
+    QTest::qWait(100);
+    QCOMPARE(ticks.count(), atOff);
 }
 
 QTEST_GUILESS_MAIN(TimerTest)

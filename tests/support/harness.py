@@ -39,10 +39,12 @@ with the reason, the program's output and a screenshot saved as
 <script>-failure.png in $ZUNPAKO_E2E_OUTPUT (ctest sets it to
 build/tests/e2e) or else the working folder, and exits non-zero on failure.
 
-Session(width=1280, height=1024, start_timeout=30, depth=24) (context manager)
+Session(width=1280, height=1024, start_timeout=30, depth=24, tcp=False) (context manager)
                                               depth: the screen's colour depth in bits
                                               (Xvfb -screen 0 WxHxDEPTH): 24 stores a
                                               pixel in 32 bits, 16 and 15 in 16, 8 in 8
+                                              tcp: the server also listens on TCP port
+                                              6000 + its display number (tcp_port)
     display, env               DISPLAY and an environment for X clients
     start_app(exe, ini=None, env=None, ini_bytes=None, preexec_fn=None,
               user=None, copy=True) -> App
@@ -492,10 +494,11 @@ class App:
 class Session:
     """A private X server with a window manager, and the programs started on it."""
 
-    def __init__(self, width=SCREEN_WIDTH, height=SCREEN_HEIGHT, start_timeout=30.0, depth=24):
+    def __init__(self, width=SCREEN_WIDTH, height=SCREEN_HEIGHT, start_timeout=30.0, depth=24, tcp=False):
         self.width = width
         self.height = height
         self.depth = depth
+        self.tcp = tcp
         self.start_timeout = start_timeout
         self.dir = None
         self.display = None
@@ -542,7 +545,8 @@ class Session:
             with open(os.path.join(self.dir, "xvfb.log"), "wb") as log:
                 self._xvfb = subprocess.Popen(
                     ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                     "%dx%dx%d" % (self.width, self.height, self.depth), "-nolisten", "tcp", "-noreset"],
+                     "%dx%dx%d" % (self.width, self.height, self.depth),
+                     "-listen" if self.tcp else "-nolisten", "tcp", "-noreset"],
                     pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=log, stderr=log)
             os.close(write_end)
             write_end = None
@@ -615,6 +619,11 @@ class Session:
                 return f.read().decode("utf-8", "replace")[-4000:]
         except OSError:
             return ""
+
+    @property
+    def tcp_port(self):
+        """The TCP port the server listens on (Session(tcp=True))."""
+        return 6000 + int(self.display.lstrip(":"))
 
     # running things on the display
 

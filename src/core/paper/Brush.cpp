@@ -24,6 +24,16 @@ bool Brush::tick(bool cursorOnPaper, bool leftButtonHeld)
     return true;
 }
 
+bool Brush::atRest(bool cursorOnPaper, bool leftButtonHeld) const
+{
+    return !cursorOnPaper || (!leftButtonHeld && BrushSize == BrushSizeMin);
+}
+
+bool Brush::cursorPlaceMatters(bool leftButtonHeld) const
+{
+    return leftButtonHeld || BrushSize != BrushSizeMin;
+}
+
 TRect Brush::stampRect() const
 {
     const std::int32_t r = BrushSize / 2;

@@ -23,6 +23,16 @@ struct Brush {
     // disc is due. Returns whether to stamp.
     bool tick(bool cursorOnPaper, bool leftButtonHeld);
 
+    // Whether a further tick with the same cursor and button would change
+    // nothing: the cursor is off the paper, or the button is up and the
+    // brush is at its smallest, where a stamp draws nothing.
+    bool atRest(bool cursorOnPaper, bool leftButtonHeld) const;
+
+    // Whether where the cursor is could change what a tick does: not with
+    // the button up and the brush at its smallest, where a tick anywhere
+    // changes nothing.
+    bool cursorPlaceMatters(bool leftButtonHeld) const;
+
     // The box the stamped disc is inscribed in: 2r across with r = size / 2,
     // so sizes 2k and 2k + 1 draw the same disc and sizes 0 and 1 nothing.
     TRect stampRect() const;

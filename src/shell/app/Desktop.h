@@ -1,8 +1,11 @@
 #pragma once
 
+#include "app/Timer.h"
+
 #include <QPoint>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -78,6 +81,27 @@ public:
 
     // Whether the left button is held, as far as the event queue has told.
     virtual bool LeftButtonHeld() = 0;
+
+    // ---- The brush's clock and what wakes it ----
+    // A new brush timer, a child of owner: the system clock's (Timer) unless
+    // the desktop drives the ticks itself.
+    virtual TickSource* newTickSource(QObject* owner) { return new Timer(owner); }
+
+    // From now on calls changed, on the event loop, whenever the pointer
+    // may have moved or a mouse button may have changed, anywhere on the
+    // screen, instead of any function given before; an empty function ends
+    // the watch. True when the desktop can tell; without that the brush's
+    // timer never rests.
+    virtual bool watchPointer(std::function<void()> changed)
+    {
+        static_cast<void>(changed);
+        return false;
+    }
+
+    // Whether the watch follows the pointer's moves (the default) or only
+    // its buttons and the program's own windows; not following, the next
+    // position is asked afresh.
+    virtual void followPointerMoves(bool follow) { static_cast<void>(follow); }
 
     // How many bits one pixel of the display takes: 32 on the usual
     // desktop, 16 on a 15- or 16-bit one, 8 on a 256-colour one; 0 when the

@@ -2,6 +2,7 @@
 
 #include "app/FileDialogName.h"
 #include "app/MessageDialog.h"
+#include "app/X11Pointer.h"
 #include "app/X11Screen.h"
 
 #include <QApplication>
@@ -69,6 +70,9 @@ private:
 
 } // namespace
 
+QtDesktop::QtDesktop() = default;
+QtDesktop::~QtDesktop() = default;
+
 // The owner is no parent of the box: the box keeps its place in the middle
 // of the screen rather than over the paper, where a press on its button
 // would be a press on the paper for the brush.
@@ -134,9 +138,28 @@ bool QtDesktop::executePrinterSetup(QPrinter& printer)
     return dialog.exec() == QDialog::Accepted;
 }
 
+// One round trip to the X server, unless the pointer is watched and no
+// event has moved it since the last one.
 QPoint QtDesktop::CursorPos()
 {
-    return QCursor::pos();
+    if (m_pointer && !m_pointer->takeMoved())
+        return m_cursor;
+    m_cursor = QCursor::pos();
+    return m_cursor;
+}
+
+void QtDesktop::followPointerMoves(bool follow)
+{
+    if (m_pointer)
+        m_pointer->followMoves(follow);
+}
+
+bool QtDesktop::watchPointer(std::function<void()> changed)
+{
+    m_pointer.reset();
+    if (changed)
+        m_pointer = X11PointerWatch::start(std::move(changed));
+    return m_pointer != nullptr;
 }
 
 bool QtDesktop::LeftButtonHeld()

@@ -18,7 +18,7 @@ std::int64_t monotonicNs()
 }
 } // namespace
 
-Timer::Timer(QObject* parent) : QObject(parent)
+Timer::Timer(QObject* parent) : TickSource(parent)
 {
     open();
 }
@@ -40,8 +40,10 @@ bool Timer::open()
     m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, [this] {
         std::uint64_t expirations = 0;
-        if (::read(m_fd, &expirations, sizeof expirations) == sizeof expirations)
-            fire();
+        if (::read(m_fd, &expirations, sizeof expirations) != sizeof expirations)
+            return;
+        m_armedNs = 0; // a one-shot timer: expired is disarmed
+        fire();
     });
     return true;
 }
@@ -51,21 +53,41 @@ void Timer::setEnabled(bool enabled)
     if (enabled == m_enabled)
         return;
     m_enabled = enabled;
+    m_resting = false;
+    // Switched off, the timer is left armed: an expiry while it is off
+    // delivers no tick (see fire) and leaves it disarmed. A tick switches
+    // the timer off and on again, and the edge it then asks for is almost
+    // always the one already armed, so a tick costs the kernel nothing.
     if (enabled) {
         m_dueNs = nextTickDue(monotonicNs(), m_interval);
         arm();
-    } else {
-        disarm();
     }
 }
 
 void Timer::setInterval(int milliseconds)
 {
     m_interval = milliseconds;
-    if (m_enabled) {
+    if (m_enabled && !m_resting) {
         m_dueNs = nextTickDue(monotonicNs(), m_interval);
         arm();
     }
+}
+
+void Timer::rest()
+{
+    if (!m_enabled || m_resting)
+        return;
+    m_resting = true;
+    disarm();
+}
+
+void Timer::wake()
+{
+    if (!m_resting)
+        return;
+    m_resting = false;
+    m_dueNs = nextTickDue(monotonicNs(), m_interval);
+    arm();
 }
 
 void Timer::arm()
@@ -75,6 +97,9 @@ void Timer::arm()
     // steady_clock is CLOCK_MONOTONIC. A due time already past fires at
     // once, as a zero time would disarm instead.
     const std::int64_t due = std::max<std::int64_t>(m_dueNs, 1);
+    if (due == m_armedNs)
+        return;
+    m_armedNs = due;
     itimerspec when{};
     when.it_value.tv_sec = due / 1'000'000'000;
     when.it_value.tv_nsec = due % 1'000'000'000;
@@ -87,14 +112,15 @@ void Timer::disarm()
         return;
     const itimerspec off{};
     ::timerfd_settime(m_fd, 0, &off, nullptr);
-    // An expiry already counted must not tick after the switch-off.
+    m_armedNs = 0;
+    // An expiry already counted must not wake the loop during the rest.
     std::uint64_t expirations = 0;
     [[maybe_unused]] const ssize_t n = ::read(m_fd, &expirations, sizeof expirations);
 }
 
 void Timer::fire()
 {
-    if (!m_enabled)
+    if (!m_enabled || m_resting)
         return;
     // The next period counts from now unless the handler switches the
     // timer off and on again, which starts it afresh.

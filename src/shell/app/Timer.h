@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QObject>
+#include "app/TickSource.h"
 
 #include <cstdint>
 #include <memory>
@@ -15,22 +15,22 @@ class QSocketNotifier;
 // microsecond; a QTimer counts whole milliseconds and would make a tick up
 // to one late. When the system has no timerfd to give, a switched-on timer
 // stays silent, and every later switch-on asks again.
-class Timer : public QObject {
+class Timer : public TickSource {
     Q_OBJECT
 
 public:
     explicit Timer(QObject* parent = nullptr);
     ~Timer() override;
 
-    bool Enabled() const { return m_enabled; }
-    // Does nothing when the value equals the current one.
-    void setEnabled(bool enabled);
+    bool Enabled() const override { return m_enabled; }
+    void setEnabled(bool enabled) override;
 
-    int Interval() const { return m_interval; }
-    void setInterval(int milliseconds);
+    int Interval() const override { return m_interval; }
+    void setInterval(int milliseconds) override;
 
-signals:
-    void OnTimer();
+    void rest() override;
+    void wake() override;
+    bool resting() const override { return m_resting; }
 
 private:
     // Makes the timerfd if there is none yet; false when the system refuses it.
@@ -42,6 +42,8 @@ private:
     int m_fd = -1;
     std::unique_ptr<QSocketNotifier> m_notifier;
     bool m_enabled = false;
+    bool m_resting = false;
     int m_interval = 1000;
     std::int64_t m_dueNs = 0;
+    std::int64_t m_armedNs = 0; // the edge the timerfd waits for; 0 when disarmed
 };

@@ -3,7 +3,7 @@
 #include "app/Application.h"
 #include "windows/ColorSwatch.h"
 #include "app/FrameGeometry.h"
-#include "app/Timer.h"
+#include "app/TickSource.h"
 #include "files/IniFile.h"
 #include "files/PictureFile.h"
 #include "files/SettingsPlace.h"
@@ -48,13 +48,13 @@ constexpr QSize kMinimumOuterSize(500, 400);
 // The brush always runs again afterwards, however the handler ends.
 class BrushPause {
 public:
-    explicit BrushPause(Timer& timer) : m_timer(timer) { m_timer.setEnabled(false); }
+    explicit BrushPause(TickSource& timer) : m_timer(timer) { m_timer.setEnabled(false); }
     ~BrushPause() { m_timer.setEnabled(true); }
     BrushPause(const BrushPause&) = delete;
     BrushPause& operator=(const BrushPause&) = delete;
 
 private:
-    Timer& m_timer;
+    TickSource& m_timer;
 };
 
 // The letter a caption underlines: the one after "&".
@@ -79,7 +79,13 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::T
     Application->Dispatch([this] { (this->*OnCreate)(this); });
 }
 
-TfrmMain::~TfrmMain() = default;
+// The desktop outlives the window: its pointer watch must no longer wake
+// this window's timer.
+TfrmMain::~TfrmMain()
+{
+    if (m_brushMayRest && Application)
+        Application->desktop().watchPointer(nullptr);
+}
 
 void TfrmMain::createControls()
 {
@@ -114,8 +120,9 @@ void TfrmMain::createControls()
 
     imgPaper->picture.setPaperFormat(Application->displayFormat());
 
-    Timer1 = new Timer(this);
+    Timer1 = Application->desktop().newTickSource(this);
     Timer1->setInterval(1);
+    m_brushMayRest = Application->desktop().watchPointer([this] { wakeBrush(); });
 }
 
 void TfrmMain::createDialogs()
@@ -154,7 +161,7 @@ void TfrmMain::bindEvents()
     for (ColorSwatch* swatch : {radioBlack, radioWhite, radioAqua, radioBlue, radioLime, radioYellow,
                                 radioFuchsia, radioRed})
         bindSwatch(swatch);
-    connect(Timer1, &Timer::OnTimer, this, [this] { Application->Dispatch([this] { Timer1Timer(Timer1); }); });
+    connect(Timer1, &TickSource::OnTimer, this, [this] { Application->Dispatch([this] { Timer1Timer(Timer1); }); });
     connect(qApp, &QGuiApplication::commitDataRequest, this, &TfrmMain::sessionCloseQuery);
 }
 
@@ -249,9 +256,32 @@ void TfrmMain::sessionCloseQuery(QSessionManager& manager)
     m_sessionEnding = true;
 }
 
+// A resting brush wakes when the window moves or changes size: the cursor
+// may now lie over the paper, and a resized paper is made afresh by the
+// next tick.
+void TfrmMain::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    wakeBrush();
+}
+
+void TfrmMain::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    wakeBrush();
+}
+
+// The window's layout moves and resizes it before the timer exists.
+void TfrmMain::wakeBrush()
+{
+    if (Timer1)
+        Timer1->wake();
+}
+
 void TfrmMain::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    wakeBrush();
     // Qt repeats a resize on first show that changed nothing; only a real
     // change of size empties the paper.
     if (size() == m_lastSize)
@@ -305,9 +335,26 @@ void TfrmMain::FillPaperWhite()
 
 void TfrmMain::Timer1Timer(QObject*)
 {
-    const BrushPause pause(*Timer1);
-    if (m_brush.tick(IsCursorOnPaper(), Application->desktop().LeftButtonHeld()))
-        StampBrush();
+    bool atRest = false;
+    bool placeMatters = true;
+    {
+        const BrushPause pause(*Timer1);
+        const bool onPaper = IsCursorOnPaper();
+        const bool held = Application->desktop().LeftButtonHeld();
+        if (m_brush.tick(onPaper, held))
+            StampBrush();
+        atRest = m_brush.atRest(onPaper, held);
+        placeMatters = m_brush.cursorPlaceMatters(held);
+    }
+    if (!m_brushMayRest)
+        return;
+    // No further tick could change anything until the pointer, a button or
+    // the window does: the timer sleeps until then. With the button up and
+    // the brush at its smallest only a button can, and the pointer's moves
+    // need not even be followed.
+    Application->desktop().followPointerMoves(!atRest || placeMatters);
+    if (atRest)
+        Timer1->rest();
 }
 
 bool TfrmMain::IsCursorOnPaper()

@@ -17,7 +17,7 @@ class PaperWidget;
 class QPainter;
 class QSessionManager;
 class QToolButton;
-class Timer;
+class TickSource;
 
 enum TCloseAction { caNone, caHide };
 
@@ -38,7 +38,7 @@ public:
     PaperWidget* imgPaper;
     QWidget* ToolBar1;
     QToolButton* btnSave;
-    Timer* Timer1;
+    TickSource* Timer1 = nullptr;
     QToolButton* btnLoad;
     FileDialog OpenDialog1;
     FileDialog SaveDialog1;
@@ -84,6 +84,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -94,6 +96,7 @@ private:
     void sessionCloseQuery(QSessionManager& manager);
     QToolButton* commandForKey(int key) const;
 
+    void wakeBrush();
     void FillPaperWhite();
     void StampBrush();
     bool IsCursorOnPaper();
@@ -105,6 +108,7 @@ private:
     Brush m_brush;
     QSize m_lastSize;
     bool m_sessionEnding = false;
+    bool m_brushMayRest = false; // the desktop says when the pointer moves
 };
 
 // The main window of the run.
