@@ -1,11 +1,11 @@
-#include "windows/Main.h"
-#include "windows/Version.h"
 #include "app/Application.h"
 #include "app/PlatformChoice.h"
 #include "app/QtDesktop.h"
 #include "files/SettingsPlace.h"
 #include "platform/Exception.h"
 #include "platform/ModulePath.h"
+#include "windows/Main.h"
+#include "windows/Version.h"
 
 #include <QApplication>
 

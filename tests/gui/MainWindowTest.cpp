@@ -1,13 +1,14 @@
 #include "FakeDesktop.h"
 
-#include "windows/Main.h"
-#include "windows/Version.h"
 #include "app/Application.h"
-#include "windows/ColorSwatch.h"
-#include "windows/PaperWidget.h"
+#include "app/ErrorText.h"
+#include "files/SettingsPlace.h"
 #include "platform/Exception.h"
 #include "platform/Messages.h"
-#include "files/SettingsPlace.h"
+#include "windows/ColorSwatch.h"
+#include "windows/Main.h"
+#include "windows/PaperWidget.h"
+#include "windows/Version.h"
 
 #include <QApplication>
 #include <QLayout>
@@ -252,6 +253,47 @@ private slots:
         QVERIFY(form->Timer1->Enabled());
         QVERIFY(tick());
         QCOMPARE(desktop.boxes.size(), size_t(2)); // once the box is gone, the next error shows
+    }
+
+    // The system has no timer left when a command switches the brush on
+    // again: the error box says so, the brush stands still with its timer
+    // on, and the next command that gets a timer starts it again.
+    void aTimerRefusedAfterACommandIsShownAndTheBrushStandsStill()
+    {
+        pointAt(30, 30);
+        desktop.leftButton = true;
+        desktop.ticks->refuseSwitchOn = true;
+        form->btnSave->click(); // its file dialog cancelled
+        QCOMPARE(desktop.fileDialogs.size(), size_t(1));
+        QCOMPARE(desktop.boxes.size(), size_t(1));
+        QCOMPARE(desktop.boxes[0].text, errorBoxText(msg::TimerUnavailable));
+        QCOMPARE(desktop.boxes[0].flags, unsigned(MB_OK | MB_ICONERROR));
+        QVERIFY(form->Timer1->Enabled());
+        QVERIFY(!tick());
+        QCOMPARE(form->brush().BrushSize, 0);
+
+        desktop.ticks->refuseSwitchOn = false;
+        form->btnSave->click();
+        QCOMPARE(desktop.boxes.size(), size_t(1));
+        QVERIFY(tick(3));
+        QCOMPARE(form->brush().BrushSize, 3);
+    }
+
+    // A command that ends with an error of its own shows that error, also
+    // when the timer is refused on its way out.
+    void aCommandsOwnErrorGoesBeforeARefusedTimer()
+    {
+        desktop.ticks->refuseSwitchOn = true;
+        desktop.answer = [](const FakeDesktop::Box& box) -> int {
+            if (box.flags == MB_YESNO)
+                throw EOutOfResources("no box today");
+            return IDOK;
+        };
+        form->close();
+        QCOMPARE(desktop.boxes.size(), size_t(2));
+        QCOMPARE(desktop.boxes[1].text, std::string("no box today."));
+        QVERIFY(!application->Terminated());
+        QVERIFY(form->Timer1->Enabled());
     }
 
     // The boxes are dialogs of the main window while it is shown; before

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/TickSource.h"
+#include "platform/Exception.h"
+#include "platform/Messages.h"
 
 // A brush timer whose ticks the test gives: tick() delivers one as the
 // system clock would, that is only while the timer is on and not resting.
@@ -16,6 +18,11 @@ public:
         m_enabled = enabled;
         m_resting = false;
         switchOns += enabled;
+        // As the system clock's timer does when the system has none to give:
+        // on, but silent until a later switch-on gets one.
+        m_silent = enabled && refuseSwitchOn;
+        if (m_silent)
+            throw EOutOfResources(msg::TimerUnavailable);
     }
     int Interval() const override { return m_interval; }
     void setInterval(int milliseconds) override { m_interval = milliseconds; }
@@ -28,7 +35,7 @@ public:
     // whether it did.
     bool tick()
     {
-        if (!m_enabled || m_resting)
+        if (!m_enabled || m_resting || m_silent)
             return false;
         emit OnTimer();
         return true;
@@ -44,9 +51,12 @@ public:
     }
 
     int switchOns = 0;
+    // Switching on fails, as when the system has no timer left.
+    bool refuseSwitchOn = false;
 
 private:
     bool m_enabled = false;
     bool m_resting = false;
+    bool m_silent = false;
     int m_interval = 1000;
 };

@@ -5,17 +5,17 @@
 
 #include "TestPapers.h"
 
-#include "windows/Main.h"
 #include "app/Application.h"
 #include "app/Desktop.h"
 #include "app/QtDesktop.h"
 #include "app/Timer.h"
 #include "paper/Bitmap.h"
-#include "windows/PaperWidget.h"
 #include "platform/Exception.h"
 #include "platform/Messages.h"
 #include "print/StretchDraw.h"
 #include "print/TPrinter.h"
+#include "windows/Main.h"
+#include "windows/PaperWidget.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

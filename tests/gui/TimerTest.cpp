@@ -1,7 +1,11 @@
 #include "app/Timer.h"
+#include "platform/Exception.h"
+#include "platform/Messages.h"
 
 #include <QSignalSpy>
 #include <QTest>
+
+#include <string>
 
 #include <sys/resource.h>
 
@@ -13,7 +17,7 @@ class TimerTest : public QObject {
 
 private slots:
     void ticksWhileOnAndNotAfterSwitchingOff();
-    void withoutATimerfdItStaysSilentUntilALaterSwitchOn();
+    void withoutATimerfdSwitchingOnFailsAndALaterOneGetsATimer();
     void restingItStaysOnButSilentUntilWokenOrSwitchedOn();
 };
 
@@ -32,7 +36,7 @@ void TimerTest::ticksWhileOnAndNotAfterSwitchingOff()
     QCOMPARE(ticks.count(), counted);
 }
 
-void TimerTest::withoutATimerfdItStaysSilentUntilALaterSwitchOn()
+void TimerTest::withoutATimerfdSwitchingOnFailsAndALaterOneGetsATimer()
 {
     rlimit files {};
     QCOMPARE(getrlimit(RLIMIT_NOFILE, &files), 0);
@@ -42,9 +46,15 @@ void TimerTest::withoutATimerfdItStaysSilentUntilALaterSwitchOn()
     Timer timer;
     timer.setInterval(5);
     QSignalSpy ticks(&timer, &Timer::OnTimer);
-    timer.setEnabled(true);
+    bool refused = false;
+    try {
+        timer.setEnabled(true);
+    } catch (const EOutOfResources& error) {
+        refused = error.what() == std::string(msg::TimerUnavailable);
+    }
     QCOMPARE(setrlimit(RLIMIT_NOFILE, &files), 0);
 
+    QVERIFY(refused);
     QVERIFY(timer.Enabled());
     QTest::qWait(100);
     QCOMPARE(ticks.count(), 0);

@@ -1,11 +1,11 @@
 #include "FakeDesktop.h"
 #include "ProgramVersion.h"
 
-#include "windows/Main.h"
-#include "windows/Version.h"
 #include "app/Application.h"
 #include "app/ProgramIcon.h"
 #include "app/Timer.h"
+#include "windows/Main.h"
+#include "windows/Version.h"
 
 #include <QApplication>
 #include <QFile>

@@ -21,6 +21,7 @@ inline constexpr const char* JpegError = "JPEG エラー #%d";
 inline constexpr const char* OSError = "システムエラー。コード：%d.\r\n%s";
 inline constexpr const char* IniWriteError = "%s に書き込めません";
 inline constexpr const char* OutOfResources = "システム リソースが足りません";
+inline constexpr const char* TimerUnavailable = "タイマーを取得できません";
 inline constexpr const char* OutOfMemory = "メモリが不足しています";
 inline constexpr const char* NoCanvas = "Canvas に対する描画ができません";
 inline constexpr const char* NoDefaultPrinter = "デフォルト プリンタが存在しません";

@@ -13,7 +13,9 @@ public:
     using QObject::QObject;
 
     virtual bool Enabled() const = 0;
-    // Does nothing when the value equals the current one.
+    // Does nothing when the value equals the current one. Switching on
+    // throws EOutOfResources when the system gives no timer; the timer is
+    // then on but silent, until a later switch-on gets one.
     virtual void setEnabled(bool enabled) = 0;
 
     virtual int Interval() const = 0;

@@ -1,6 +1,8 @@
 #include "app/Timer.h"
 
 #include "app/TickClock.h"
+#include "platform/Exception.h"
+#include "platform/Messages.h"
 
 #include <QSocketNotifier>
 
@@ -60,6 +62,8 @@ void Timer::setEnabled(bool enabled)
     // always the one already armed, so a tick costs the kernel nothing.
     if (enabled) {
         m_dueNs = nextTickDue(monotonicNs(), m_interval);
+        if (!open())
+            throw EOutOfResources(msg::TimerUnavailable);
         arm();
     }
 }

@@ -13,8 +13,9 @@ class QSocketNotifier;
 //
 // The edges are waited for with a timerfd, which wakes the event loop to the
 // microsecond; a QTimer counts whole milliseconds and would make a tick up
-// to one late. When the system has no timerfd to give, a switched-on timer
-// stays silent, and every later switch-on asks again.
+// to one late. When the system has no timerfd to give, switching on throws
+// EOutOfResources and leaves the timer on but silent; every later switch-on
+// asks again.
 class Timer : public TickSource {
     Q_OBJECT
 

@@ -1,19 +1,20 @@
 #include "windows/Main.h"
 
 #include "app/Application.h"
-#include "windows/ColorSwatch.h"
 #include "app/FrameGeometry.h"
 #include "app/TickSource.h"
 #include "files/IniFile.h"
 #include "files/PictureFile.h"
 #include "files/SettingsPlace.h"
-#include "windows/PaperWidget.h"
+#include "files/VersionInfo.h"
+#include "platform/Exception.h"
 #include "platform/Messages.h"
 #include "platform/ModulePath.h"
-#include "files/VersionInfo.h"
 #include "print/DocumentGuard.h"
 #include "print/StretchDraw.h"
 #include "print/TPrinter.h"
+#include "windows/ColorSwatch.h"
+#include "windows/PaperWidget.h"
 #include "windows/Version.h"
 #include "ui_Main.h"
 
@@ -22,6 +23,8 @@
 #include <QKeyEvent>
 #include <QSessionManager>
 #include <QToolButton>
+
+#include <exception>
 
 TfrmMain* frmMain = nullptr;
 
@@ -46,15 +49,30 @@ constexpr QSize kMinimumOuterSize(500, 400);
 // Keeps the brush still while a handler waits for the user: a message box
 // or dialog runs its own event loop, which would go on delivering ticks.
 // The brush always runs again afterwards, however the handler ends.
+//
+// Switching the timer on again fails when the system has no timer to give;
+// that error ends the handler and reaches the error box, unless the handler
+// is already ending with an error of its own, which is then the one shown.
 class BrushPause {
 public:
     explicit BrushPause(TickSource& timer) : m_timer(timer) { m_timer.setEnabled(false); }
-    ~BrushPause() { m_timer.setEnabled(true); }
+    ~BrushPause() noexcept(false)
+    {
+        if (std::uncaught_exceptions() == m_unwinding) {
+            m_timer.setEnabled(true);
+            return;
+        }
+        try {
+            m_timer.setEnabled(true);
+        } catch (const Exception&) {
+        }
+    }
     BrushPause(const BrushPause&) = delete;
     BrushPause& operator=(const BrushPause&) = delete;
 
 private:
     TickSource& m_timer;
+    const int m_unwinding = std::uncaught_exceptions();
 };
 
 // The letter a caption underlines: the one after "&".
