@@ -50,6 +50,14 @@ private:
     // false when the timer was off for any of them.
     bool tick(int n = 1) { return desktop.ticks->tick(n) == n; }
 
+    // Starts the program on the test's desktop and waits for its window.
+    void startProgram()
+    {
+        application = std::make_unique<TApplication>(desktop);
+        form = std::make_unique<TfrmMain>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    }
     // Starts the program afresh on a display whose pixels have that many bits.
     void restartOnDisplay(int bits)
     {
@@ -57,10 +65,7 @@ private:
         application.reset();
         desktop.displayBits = bits;
         desktop.displayBitsReads = 0;
-        application = std::make_unique<TApplication>(desktop);
-        form = std::make_unique<TfrmMain>();
-        form->show();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        startProgram();
     }
     // Starts the program afresh on a desktop that tells when the pointer
     // moves or a button changes; the first tick, off the paper, leaves the
@@ -70,10 +75,7 @@ private:
         form.reset();
         application.reset();
         desktop.pointerEvents = true;
-        application = std::make_unique<TApplication>(desktop);
-        form = std::make_unique<TfrmMain>();
-        form->show();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        startProgram();
         QCoreApplication::processEvents();
         QVERIFY(tick());
         QVERIFY(desktop.ticks->resting());
@@ -96,10 +98,7 @@ private slots:
         // A settings file left by an earlier close would move the window.
         QFile::remove(QString::fromStdString(settingsFileName()));
         desktop.reset();
-        application = std::make_unique<TApplication>(desktop);
-        form = std::make_unique<TfrmMain>();
-        form->show();
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        startProgram();
     }
     void cleanup()
     {
