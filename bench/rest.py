@@ -24,8 +24,6 @@ more through the same relay without delay.
 
 import argparse
 import collections
-import ctypes
-import ctypes.util
 import json
 import os
 import socket
@@ -35,6 +33,7 @@ import threading
 import time
 
 from tests.support import harness
+from tests.support import xclient
 
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
@@ -122,30 +121,6 @@ class DelayRelay:
         threading.Thread(target=write, daemon=True).start()
 
 
-class DevicePointer:
-    """Moves the pointer through XTest, as a mouse would."""
-
-    def __init__(self, display):
-        self.x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
-        self.xtst = ctypes.CDLL(ctypes.util.find_library("Xtst"))
-        self.x11.XOpenDisplay.restype = ctypes.c_void_p
-        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        self.x11.XFlush.argtypes = [ctypes.c_void_p]
-        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        self.xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int,
-                                                   ctypes.c_ulong]
-        self.display = self.x11.XOpenDisplay(display.encode())
-        if not self.display:
-            raise RuntimeError("cannot open the display %s" % display)
-
-    def move(self, x, y):
-        self.xtst.XTestFakeMotionEvent(self.display, -1, x, y, 0)
-        self.x11.XFlush(self.display)
-
-    def close(self):
-        self.x11.XCloseDisplay(self.display)
-
-
 def usage(pid):
     """(CPU seconds so far, voluntary context switches of all threads so far)."""
     with open("/proc/%d/stat" % pid) as f:
@@ -187,7 +162,7 @@ def at_rest(session, zunpako, minimal, seconds):
             before = {"zunpako": usage(app.process.pid), "minimal": usage(peer.pid)}
             start = time.monotonic()
             if where == "moving":
-                pointer = DevicePointer(session.display)
+                pointer = xclient.DevicePointer(session.display)
                 try:
                     step = 0
                     while time.monotonic() - start < seconds:

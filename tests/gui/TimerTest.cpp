@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <exception>
 #include <string>
 
 #include <sys/resource.h>
@@ -46,14 +47,23 @@ void TimerTest::withoutATimerfdSwitchingOnFailsAndALaterOneGetsATimer()
     Timer timer;
     timer.setInterval(5);
     QSignalSpy ticks(&timer, &Timer::OnTimer);
-    bool refused = false;
+    std::exception_ptr failure;
     try {
         timer.setEnabled(true);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The error is looked at with descriptors to hand again: the sanitizers'
+    // own checks need some.
+    QCOMPARE(setrlimit(RLIMIT_NOFILE, &files), 0);
+
+    bool refused = false;
+    try {
+        if (failure)
+            std::rethrow_exception(failure);
     } catch (const EOutOfResources& error) {
         refused = error.what() == std::string(msg::TimerUnavailable);
     }
-    QCOMPARE(setrlimit(RLIMIT_NOFILE, &files), 0);
-
     QVERIFY(refused);
     QVERIFY(timer.Enabled());
     QTest::qWait(100);

@@ -4,7 +4,9 @@ with ctypes (no Python X bindings needed); the one place that loads it.
 xdotool has no way to maximise a window or to ask the window manager to
 close it, so maximise() and close() send the EWMH client messages to the
 root window themselves, as a pager or taskbar would. primary_selection()
-reads the text a drag selected.
+reads the text a drag selected. DevicePointer moves the pointer through
+XTest, as a mouse does: xdotool's mousemove warps it, which no input
+device reports.
 """
 
 import ctypes
@@ -151,3 +153,23 @@ def wm_state(session, window):
     """The window's _NET_WM_STATE atoms, as names."""
     out = session.run("xprop", "-id", str(window.id), "_NET_WM_STATE").stdout
     return set(name.strip() for name in out.partition("=")[2].split(",") if name.strip())
+
+
+class DevicePointer:
+    """Moves the pointer through XTest (libXtst), as a mouse would."""
+
+    def __init__(self, display):
+        self.x11 = _xlib()
+        self.xtst = ctypes.CDLL("libXtst.so.6")
+        self.xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int,
+                                                   ctypes.c_ulong]
+        self.display = self.x11.XOpenDisplay(display.encode())
+        if not self.display:
+            raise RuntimeError("cannot open the display %s" % display)
+
+    def move(self, x, y):
+        self.xtst.XTestFakeMotionEvent(self.display, -1, x, y, 0)
+        self.x11.XFlush(self.display)
+
+    def close(self):
+        self.x11.XCloseDisplay(self.display)
