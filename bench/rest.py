@@ -181,8 +181,7 @@ def at_rest(session, zunpako, minimal, seconds):
                 for name in before}
         return results
     finally:
-        peer.terminate()
-        peer.wait()
+        harness.stop(peer)
         app.kill()
 
 

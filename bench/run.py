@@ -22,7 +22,6 @@ import platform
 import re
 import select
 import shutil
-import signal
 import statistics
 import subprocess
 import sys
@@ -142,12 +141,7 @@ def start_and_idle(executable, arguments, env, idle_seconds, timeout=30.0):
             time.sleep(idle_seconds)
             return (painted - start) / 1e9, vm_rss(process.pid), paper
         finally:
-            process.send_signal(signal.SIGTERM)
-            try:
-                process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
+            harness.stop(process)
             process.stderr.close()
     finally:
         shutil.rmtree(folder, ignore_errors=True)

@@ -50,6 +50,15 @@ private:
     // false when the timer was off for any of them.
     bool tick(int n = 1) { return desktop.ticks->tick(n) == n; }
 
+    // The close question's box cannot be shown: it fails with "no box today".
+    void closeBoxFails()
+    {
+        desktop.answer = [](const FakeDesktop::Box& box) -> int {
+            if (box.flags == MB_YESNO)
+                throw EOutOfResources("no box today");
+            return IDOK;
+        };
+    }
     // Starts the program on the test's desktop and waits for its window.
     void startProgram()
     {
@@ -222,11 +231,7 @@ private slots:
 
     void anErrorWhileClosingIsShownAndTheWindowStays()
     {
-        desktop.answer = [](const FakeDesktop::Box& box) -> int {
-            if (box.flags == MB_YESNO)
-                throw EOutOfResources("no box today");
-            return IDOK;
-        };
+        closeBoxFails();
         form->close();
         QCOMPARE(desktop.boxes.size(), size_t(2));
         QCOMPARE(desktop.boxes[1].text, std::string("no box today."));
@@ -283,11 +288,7 @@ private slots:
     void aCommandsOwnErrorGoesBeforeARefusedTimer()
     {
         desktop.ticks->refuseSwitchOn = true;
-        desktop.answer = [](const FakeDesktop::Box& box) -> int {
-            if (box.flags == MB_YESNO)
-                throw EOutOfResources("no box today");
-            return IDOK;
-        };
+        closeBoxFails();
         form->close();
         QCOMPARE(desktop.boxes.size(), size_t(2));
         QCOMPARE(desktop.boxes[1].text, std::string("no box today."));

@@ -169,6 +169,19 @@ class TestFailure(Exception):
     """What a test reports when the program does not do what it should."""
 
 
+def stop(process, timeout=5.0):
+    """Asks a process to end (SIGTERM) and kills it if it has not within
+    timeout seconds; nothing when it has ended already."""
+    if process.poll() is not None:
+        return
+    process.send_signal(signal.SIGTERM)
+    try:
+        process.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
 def check(condition, message):
     if not condition:
         raise TestFailure(message)
@@ -462,13 +475,7 @@ class App:
         return self.exit_code
 
     def kill(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        stop(self.process)
 
     def output(self):
         def read(path):
@@ -527,13 +534,8 @@ class Session:
             app.kill()
         self.apps = []
         for proc in (self._wm, self._xvfb):
-            if proc is not None and proc.poll() is None:
-                proc.send_signal(signal.SIGTERM)
-                try:
-                    proc.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait()
+            if proc is not None:
+                stop(proc)
         self._wm = self._xvfb = None
         if self.dir is not None:
             shutil.rmtree(self.dir, ignore_errors=True)
