@@ -3,7 +3,9 @@
 #include "app/Timer.h"
 
 #include <QPoint>
+#include <QPointF>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -11,7 +13,6 @@
 
 class QDialog;
 class QPrinter;
-class QWidget;
 
 // Message box flags and answers: the buttons in the low four bits, the icon
 // in the next four; an answer names the button pressed.
@@ -78,6 +79,13 @@ public:
 
     // The mouse cursor's position on the screen, in logical pixels.
     virtual QPoint CursorPos() = 0;
+
+    // The mouse cursor's position relative to the widget's top-left corner,
+    // in the widget's logical pixels (fractions where a logical pixel spans
+    // several of the screen's). A desktop whose window manager may move a
+    // window without telling the program asks the display server where the
+    // window is; this default trusts the place the program was last told.
+    virtual QPointF CursorPosOn(const QWidget& widget) { return QPointF(widget.mapFromGlobal(CursorPos())); }
 
     // Whether the left button is held, as far as the event queue has told.
     virtual bool LeftButtonHeld() = 0;

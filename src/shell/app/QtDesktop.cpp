@@ -138,14 +138,30 @@ bool QtDesktop::executePrinterSetup(QPrinter& printer)
     return dialog.exec() == QDialog::Accepted;
 }
 
-// One round trip to the X server, unless the pointer is watched and no
-// event has moved it since the last one.
 QPoint QtDesktop::CursorPos()
 {
-    if (m_pointer && !m_pointer->takeMoved())
-        return m_cursor;
-    m_cursor = QCursor::pos();
-    return m_cursor;
+    return QCursor::pos();
+}
+
+// On X11 the X server says where the pointer is on the widget's window, in
+// one round trip, and the widget's place within its window is the
+// program's own layout: the window's place on the screen, which the window
+// manager may have changed without a word, plays no part. The round trip
+// is left out while the pointer is watched and no event has moved the
+// pointer or a window since the last one.
+QPointF QtDesktop::CursorPosOn(const QWidget& widget)
+{
+    if (m_pointer && &widget == m_cursorWidget && !m_pointer->takeMoved())
+        return m_cursorOn;
+    m_cursorWidget = &widget;
+    const QWidget* window = widget.window();
+    if (const auto onWindow = x11pointer::positionIn(window->internalWinId())) {
+        const QPointF logical = QPointF(*onWindow) / window->devicePixelRatioF();
+        m_cursorOn = logical - QPointF(widget.mapTo(window, QPoint(0, 0)));
+        return m_cursorOn;
+    }
+    m_cursorOn = QPointF(widget.mapFromGlobal(QCursor::pos()));
+    return m_cursorOn;
 }
 
 void QtDesktop::followPointerMoves(bool follow)

@@ -20,16 +20,18 @@ public:
     bool printerInstalled(const QString& name) override;
     bool executePrinterSetup(QPrinter& printer) override;
     QPoint CursorPos() override;
+    QPointF CursorPosOn(const QWidget& widget) override;
     bool LeftButtonHeld() override;
     int DisplayBitsPerPixel() override;
 
     // ---- The pointer from the X server's events ----
-    // Once watched, the cursor's position is asked of the X server only
-    // after an event said the pointer moved.
+    // Once watched, the cursor's position on a widget is asked of the X
+    // server only after an event said the pointer or a window moved.
     bool watchPointer(std::function<void()> changed) override;
     void followPointerMoves(bool follow) override;
 
 private:
     std::unique_ptr<X11PointerWatch> m_pointer;
-    QPoint m_cursor;
+    const QWidget* m_cursorWidget = nullptr; // the widget m_cursorOn is relative to
+    QPointF m_cursorOn;
 };

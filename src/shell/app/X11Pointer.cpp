@@ -42,6 +42,11 @@ PointerEvent kindOf(const xcb_generic_event_t* event, std::uint8_t xinputOpcode)
     case XCB_ENTER_NOTIFY:
     case XCB_LEAVE_NOTIFY:
         return PointerEvent::Moved;
+    // A window of the program moved or changed size: the pointer's place on
+    // it changed even where the pointer stood still.
+    case XCB_CONFIGURE_NOTIFY:
+    case XCB_REPARENT_NOTIFY:
+        return PointerEvent::Moved;
     case XCB_BUTTON_PRESS:
     case XCB_BUTTON_RELEASE:
         return PointerEvent::Button;
@@ -149,3 +154,25 @@ bool X11PointerWatch::nativeEventFilter(const QByteArray& eventType, void* messa
         m_changed();
     return isRaw(event);
 }
+
+namespace x11pointer {
+
+std::optional<QPoint> positionIn(WId window)
+{
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c || !window)
+        return std::nullopt;
+    xcb_query_pointer_reply_t* reply =
+        xcb_query_pointer_reply(c, xcb_query_pointer(c, xcb_window_t(window)), nullptr);
+    if (!reply)
+        return std::nullopt;
+    const bool sameScreen = reply->same_screen;
+    const QPoint position(reply->win_x, reply->win_y);
+    std::free(reply);
+    if (!sameScreen)
+        return std::nullopt;
+    return position;
+}
+
+} // namespace x11pointer

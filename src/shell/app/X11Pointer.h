@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QAbstractNativeEventFilter>
+#include <QPoint>
+#include <QWindow>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 typedef struct xcb_connection_t xcb_connection_t;
 
@@ -44,3 +47,15 @@ private:
     std::function<void()> m_changed;
     bool m_moved = true; // nothing is known before the first query
 };
+
+namespace x11pointer {
+
+// The pointer relative to the window's own top-left corner, in the X
+// server's pixels, asked of the X server in one round trip: the server
+// knows where the window is, also when a window manager moved it without
+// telling the program (weston's Xwayland sends no configure event for its
+// moves). The position may lie outside the window. Empty when the program
+// does not run on X11 or the pointer is on another screen.
+std::optional<QPoint> positionIn(WId window);
+
+} // namespace x11pointer

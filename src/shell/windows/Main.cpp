@@ -375,9 +375,11 @@ void TfrmMain::Timer1Timer(QObject*)
         Timer1->rest();
 }
 
+// The desktop gives the cursor relative to the paper control itself: where
+// the window manager has put the window is the display server's to know.
 bool TfrmMain::IsCursorOnPaper()
 {
-    const TPoint p = imgPaper->ScreenToClient(Application->desktop().CursorPos());
+    const TPoint p = imgPaper->LocalToClient(Application->desktop().CursorPosOn(*imgPaper));
     return isOnPaper(p, imgPaper->canvas().ClipRect());
 }
 

@@ -85,10 +85,10 @@ Canvas& PaperWidget::canvas()
     return picture.canvas(paperWidth(), paperHeight());
 }
 
-TPoint PaperWidget::ScreenToClient(const QPoint& global) const
+TPoint PaperWidget::LocalToClient(const QPointF& local) const
 {
-    const QPointF local = QPointF(mapFromGlobal(global)) * devicePixelRatioF();
-    return TPoint{std::int32_t(std::floor(local.x())), std::int32_t(std::floor(local.y()))};
+    const QPointF p = local * devicePixelRatioF();
+    return TPoint{std::int32_t(std::floor(p.x())), std::int32_t(std::floor(p.y()))};
 }
 
 void PaperWidget::pictureChanged(const TRect* rect)

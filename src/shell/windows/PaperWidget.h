@@ -23,8 +23,9 @@ public:
     std::int32_t paperWidth() const;
     std::int32_t paperHeight() const;
 
-    // A position on the screen as a paper position.
-    TPoint ScreenToClient(const QPoint& global) const;
+    // A position relative to the control, in its logical pixels, as a paper
+    // position.
+    TPoint LocalToClient(const QPointF& local) const;
 
 signals:
     // The mouse moved over the control, or anywhere during a left-button
