@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,19 @@ public:
         if (beforeCursor)
             beforeCursor();
         return cursor;
+    }
+
+    // Where the display server has the window's own area on the screen,
+    // when a window manager moved it without telling the program (weston's
+    // Xwayland): the cursor on a widget is then worked out from this place,
+    // never from Qt's. Unset, the two agree.
+    std::optional<QPoint> windowOnServer;
+    QPointF CursorPosOn(const QWidget& widget) override
+    {
+        if (!windowOnServer)
+            return Desktop::CursorPosOn(widget);
+        const QPoint inWindow = CursorPos() - *windowOnServer;
+        return QPointF(inWindow - widget.mapTo(widget.window(), QPoint(0, 0)));
     }
 
     bool LeftButtonHeld() override { return leftButton; }

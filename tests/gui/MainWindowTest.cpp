@@ -580,6 +580,40 @@ private slots:
         QCOMPARE(form->brush().BrushSize, 3);
     }
 
+    // The window manager placed or dragged the window without telling Qt:
+    // the display server's place decides whether the cursor is on the
+    // paper, never the place Qt was last told.
+    void theCursorIsFoundOnThePaperWhereTheServerHasTheWindow_data()
+    {
+        QTest::addColumn<QPoint>("moved");   // the server's place less Qt's
+        QTest::addColumn<QPoint>("onPaper"); // the cursor, in the true paper's pixels
+        QTest::addColumn<bool>("grows");
+        // Each cursor lies off the paper where Qt thinks the window is.
+        QTest::newRow("placed away from where Qt thinks, cursor mid-paper")
+            << QPoint(368, 328) << QPoint(250, 189) << true;
+        QTest::newRow("dragged right and down, cursor near the bottom-right corner")
+            << QPoint(200, 150) << QPoint(400, 300) << true;
+        QTest::newRow("dragged left and down, cursor near the bottom-left corner")
+            << QPoint(-120, 90) << QPoint(60, 300) << true;
+        QTest::newRow("dragged up and left, cursor near the top-left corner")
+            << QPoint(-100, -80) << QPoint(50, 40) << true;
+        QTest::newRow("cursor over the paper where Qt thinks it is, off the true one")
+            << QPoint(368, 328) << QPoint(250 - 368, 189 - 328) << false;
+        QTest::newRow("just left of the true paper") << QPoint(300, 0) << QPoint(-1, 100) << false;
+    }
+    void theCursorIsFoundOnThePaperWhereTheServerHasTheWindow()
+    {
+        QFETCH(QPoint, moved);
+        QFETCH(QPoint, onPaper);
+        QFETCH(bool, grows);
+        const QPoint qtPlace = form->mapToGlobal(QPoint(0, 0));
+        desktop.windowOnServer = qtPlace + moved;
+        desktop.cursor = *desktop.windowOnServer + form->imgPaper->mapTo(form.get(), onPaper);
+        desktop.leftButton = true;
+        QVERIFY(tick(3));
+        QCOMPARE(form->brush().BrushSize, grows ? 3 : 0);
+    }
+
     // A resized paper is made by the next tick, wherever the cursor is.
     void aResizeWakesTheBrushToMakeTheNewPaper()
     {

@@ -369,7 +369,7 @@ class Window:
         self.session.press_for(*self.to_screen(cx, cy), seconds=seconds, button=button)
 
     def screenshot(self, frame=False):
-        return self.session.screenshot(self.frame_rect() if frame else self.client_rect())
+        return self.session.window_screenshot(self, frame)
 
     def wait_closed(self, timeout=10.0):
         wait_until(lambda: not self.exists(), timeout, "window %r to close" % self)
@@ -510,6 +510,7 @@ class Session:
         self.dir = None
         self.display = None
         self.apps = []
+        self.westons = []
         self._xvfb = None
         self._wm = None
 
@@ -533,6 +534,9 @@ class Session:
         for app in self.apps:
             app.kill()
         self.apps = []
+        for weston in self.westons:
+            weston.close()
+        self.westons = []
         for proc in (self._wm, self._xvfb):
             if proc is not None:
                 stop(proc)
@@ -741,6 +745,16 @@ class Session:
         image = Image.from_ppm(result.stdout)
         return image if rect is None else image.crop(*rect)
 
+    def window_screenshot(self, window, frame=False):
+        """A window's client area, or its whole frame, as an Image."""
+        return self.screenshot(window.frame_rect() if frame else window.client_rect())
+
+    def start_weston(self, xwayland=False):
+        """weston on this server (see Weston); it ends with the session."""
+        weston = Weston(self, xwayland=xwayland)
+        self.westons.append(weston)
+        return weston
+
     def save_png(self, path, rect=None):
         args = ["import", "-silent", "-window", "root"]
         if rect is not None:
@@ -748,6 +762,145 @@ class Session:
         # -strip leaves out time stamps, so the same screen gives the same file.
         subprocess.run(args + ["-strip", "png:" + path], env=self.client_env(), check=True,
                        capture_output=True, timeout=30)
+
+
+# What weston's screen leaves of the session's: room for the frame openbox
+# draws around weston's output window.
+OUTPUT_MARGIN = 64
+
+
+class Weston:
+    """weston 10 with its X11 backend: one output window on the session's X
+    server, framed by openbox at `origin`, so the session's pointer is
+    weston's seat (xdotool on the session's display moves and presses there)
+    and a point (x, y) of weston's screen is to_session(x, y) on the
+    session's. With xwayland=True weston also runs Xwayland, whose display it
+    picks itself (xwayland_display, from weston's log).
+
+    width, height, origin   weston's screen, and where it lies on the session's
+    to_session(x, y)        a point of weston's screen on the session's
+    socket                  the Wayland socket, an absolute path (a program
+                            finds it as WAYLAND_DISPLAY whatever its
+                            XDG_RUNTIME_DIR)
+    app_env()               variables for start_app: WAYLAND_DISPLAY, DISPLAY
+                            (Xwayland's with xwayland=True, else none) and no
+                            QT_QPA_PLATFORM, as a Wayland session sets them
+    x_display()             an XDisplay on Xwayland, for its windows
+    screenshot(rect=None)   weston's output as an Image (the session's screen)
+    close()
+    """
+
+    def __init__(self, session, xwayland=False, start_timeout=30.0):
+        self.session = session
+        self.runtime = tempfile.mkdtemp(prefix="weston-", dir=session.dir)
+        os.chmod(self.runtime, 0o700)
+        self.socket = os.path.join(self.runtime, "wayland-zunpako")
+        self.xwayland_display = None
+        self._log_path = os.path.join(session.dir, "weston-%s.log" % os.path.basename(self.runtime))
+        env = session.client_env()
+        env["XDG_RUNTIME_DIR"] = self.runtime
+        # --idle-time=0: the shell never locks the screen during a test.
+        # Pixman: the GL renderer shows red and blue swapped on Xvfb. The
+        # output leaves room for openbox's frame around its window.
+        self.width, self.height = session.width - OUTPUT_MARGIN, session.height - OUTPUT_MARGIN
+        args = ["weston", "--backend=x11-backend.so", "--socket=" + os.path.basename(self.socket),
+                "--width=%d" % self.width, "--height=%d" % self.height, "--idle-time=0",
+                "--use-pixman"]
+        if xwayland:
+            args.append("--xwayland")
+        with open(self._log_path, "wb") as log:
+            self.process = subprocess.Popen(args, env=env, stdin=subprocess.DEVNULL,
+                                            stdout=log, stderr=log)
+        try:
+            wait_until(self._ready, start_timeout, "weston's socket")
+            self.origin = wait_until(self._output_origin, start_timeout, "weston's output window")
+            if xwayland:
+                self.xwayland_display = wait_until(self._announced_display, start_timeout,
+                                                   "weston's Xwayland display")
+            # The shell's panel comes a moment after the socket.
+            time.sleep(1.0)
+        except BaseException:
+            self.close()
+            raise
+
+    def _check_running(self):
+        if self.process.poll() is not None:
+            raise TestFailure("weston ended with code %s:\n%s" % (self.process.returncode, self.log()[-4000:]))
+
+    def _ready(self):
+        self._check_running()
+        return os.path.exists(self.socket)
+
+    def _output_origin(self):
+        self._check_running()
+        found = re.search(r"x11 output \d+x\d+, window id (\d+)", self.log())
+        if not found:
+            return None
+        output = Window(self.session, found.group(1))
+        if not output.exists() or not any(output.frame_extents()):
+            return None
+        client = output.client_rect()
+        if (client.width, client.height) != (self.width, self.height):
+            return None
+        return (client.x, client.y)
+
+    def to_session(self, x, y):
+        """A point of weston's screen (of Xwayland's) on the session's screen."""
+        return x + self.origin[0], y + self.origin[1]
+
+    def _announced_display(self):
+        self._check_running()
+        found = re.search(r"xserver listening on display (:\d+)", self.log())
+        return found.group(1) if found else None
+
+    def log(self):
+        try:
+            with open(self._log_path, "rb") as f:
+                return f.read().decode("utf-8", "replace")
+        except OSError:
+            return ""
+
+    def app_env(self):
+        return {"WAYLAND_DISPLAY": self.socket, "DISPLAY": self.xwayland_display,
+                "QT_QPA_PLATFORM": None}
+
+    def x_display(self):
+        if self.xwayland_display is None:
+            raise TestFailure("weston runs no Xwayland")
+        return XDisplay(self.session, self.xwayland_display)
+
+    def screenshot(self, rect=None):
+        """weston's screen, or the part of it inside rect, as an Image."""
+        x, y = self.origin
+        rect = rect or Rect(0, 0, self.width, self.height)
+        return self.session.screenshot(Rect(x + rect.x, y + rect.y, rect.width, rect.height))
+
+    def close(self):
+        stop(self.process)
+
+
+class XDisplay(Session):
+    """Another X server of the session (Xwayland inside weston): its windows
+    and their pictures, asked with the same tools. Input stays with the
+    session, whose pointer is weston's seat. Rootless, it has no picture of
+    its root window: a window's screenshot is taken of the window itself."""
+
+    def __init__(self, session, display):
+        super().__init__(session.width, session.height)
+        self.dir = session.dir
+        self.display = display
+
+    def close(self):
+        pass
+
+    def window_screenshot(self, window, frame=False):
+        if frame:
+            raise TestFailure("no frame pictures on a rootless X server")
+        result = subprocess.run(["import", "-silent", "-window", str(window.id), "-depth", "8", "ppm:-"],
+                                env=self.client_env(), capture_output=True, timeout=30)
+        if result.returncode != 0:
+            raise TestFailure("import failed: " + result.stderr.decode("utf-8", "replace"))
+        return Image.from_ppm(result.stdout)
 
 
 def main(test, name=None, **session_options):
