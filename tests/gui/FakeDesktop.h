@@ -101,7 +101,7 @@ public:
     // Xwayland): the cursor on a widget is then worked out from this place,
     // never from Qt's. Unset, the two agree.
     std::optional<QPoint> windowOnServer;
-    QPointF CursorPosOn(const QWidget& widget) override
+    std::optional<QPointF> CursorPosOn(const QWidget& widget) override
     {
         if (!windowOnServer)
             return Desktop::CursorPosOn(widget);

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QDialog;
@@ -82,10 +83,15 @@ public:
 
     // The mouse cursor's position relative to the widget's top-left corner,
     // in the widget's logical pixels (fractions where a logical pixel spans
-    // several of the screen's). A desktop whose window manager may move a
-    // window without telling the program asks the display server where the
-    // window is; this default trusts the place the program was last told.
-    virtual QPointF CursorPosOn(const QWidget& widget) { return QPointF(widget.mapFromGlobal(CursorPos())); }
+    // several of the screen's); empty when the pointer is over none of the
+    // program's windows and the desktop cannot tell where it is (Wayland). A
+    // desktop whose window manager may move a window without telling the
+    // program asks the display server where the window is; this default
+    // trusts the place the program was last told.
+    virtual std::optional<QPointF> CursorPosOn(const QWidget& widget)
+    {
+        return QPointF(widget.mapFromGlobal(CursorPos()));
+    }
 
     // Whether the left button is held, as far as the event queue has told.
     virtual bool LeftButtonHeld() = 0;
@@ -99,7 +105,8 @@ public:
     // may have moved or a mouse button may have changed, anywhere on the
     // screen, instead of any function given before; an empty function ends
     // the watch. True when the desktop can tell; without that the brush's
-    // timer never rests.
+    // timer never rests. Where the program learns only of its own windows'
+    // events (Wayland), those are what it watches.
     virtual bool watchPointer(std::function<void()> changed)
     {
         static_cast<void>(changed);

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QEvent>
 #include <QThread>
 #include <QTimer>
@@ -23,10 +24,18 @@ constexpr int FrameExtentsPollMs = 2;
 // maximising) and moves nothing.
 constexpr int SettleMs = 1000;
 
+// Wayland lets no client place its own top-level windows or learn where
+// they are.
+bool placesOwnWindows()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
 } // namespace
 
 FrameGeometry::FrameGeometry(QWidget& window, QSize minimumOuterSize)
-    : QObject(&window), m_window(window), m_minimumOuterSize(minimumOuterSize)
+    : QObject(&window), m_window(window), m_minimumOuterSize(minimumOuterSize),
+      m_placesWindows(placesOwnWindows())
 {
     m_window.installEventFilter(this);
     QCoreApplication::instance()->installNativeEventFilter(this);
@@ -70,6 +79,8 @@ QRect FrameGeometry::outerBounds() const
     // it towards the bottom of the screen); Qt keeps the bounds from before.
     if (m_window.isMinimized())
         return m_window.geometry().marginsAdded(m_extents);
+    if (!m_placesWindows)
+        return QRect(m_wanted.topLeft(), m_window.frameGeometry().size());
     if (x11frame::available()) {
         const WId window = m_window.winId();
         const auto client = x11frame::clientRect(window);
@@ -119,7 +130,11 @@ void FrameGeometry::setOuterBounds(QRect outer)
 // frame's outer edge where it was asked for.
 void FrameGeometry::applyWanted()
 {
-    m_window.setGeometry(m_wanted.marginsRemoved(m_extents));
+    const QRect own = m_wanted.marginsRemoved(m_extents);
+    if (m_placesWindows)
+        m_window.setGeometry(own);
+    else
+        m_window.resize(own.size());
 }
 
 void FrameGeometry::updateMinimumSize()
@@ -133,6 +148,10 @@ bool FrameGeometry::eventFilter(QObject* watched, QEvent* event)
     if (watched == &m_window && event->type() == QEvent::Show && !m_shown) {
         m_shown = true;
         QTimer::singleShot(SettleMs, this, [this] { m_settled = true; });
+        // The window is shown, with the frame it draws itself, once the
+        // event loop next runs.
+        if (!m_placesWindows)
+            QMetaObject::invokeMethod(this, &FrameGeometry::ownFrameKnown, Qt::QueuedConnection);
     }
     return QObject::eventFilter(watched, event);
 }
@@ -143,6 +162,20 @@ bool FrameGeometry::nativeEventFilter(const QByteArray& eventType, void* message
         && x11frame::isFrameExtentsChange(message, m_window.internalWinId()))
         QMetaObject::invokeMethod(this, &FrameGeometry::frameExtentsChanged, Qt::QueuedConnection);
     return false;
+}
+
+// The frame Qt draws around the window where the program draws its own:
+// the window's own area shrinks by it, so the outer size is the one asked
+// for.
+void FrameGeometry::ownFrameKnown()
+{
+    const QWindow* window = m_window.windowHandle();
+    if (!window || window->frameMargins() == m_extents)
+        return;
+    m_extents = window->frameMargins();
+    updateMinimumSize();
+    if (m_window.windowState() == Qt::WindowNoState)
+        applyWanted();
 }
 
 // The frame the window manager really draws. The first time it is known

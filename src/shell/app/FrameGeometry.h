@@ -19,6 +19,12 @@ class QWidget;
 // window's own area is corrected once, right after it is shown. Without a
 // window manager, or on a platform without frames (offscreen), the frame is
 // empty.
+//
+// On Wayland the program draws the frame itself (Qt's decoration), and the
+// compositor alone places windows: the window's own area is the outer size
+// less that frame, which Qt knows once the window is shown, and the place
+// kept is the one asked for, since the program neither sets nor learns its
+// window's place there.
 class FrameGeometry : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
 
@@ -49,6 +55,7 @@ protected:
 
 private:
     void askFrameExtents();
+    void ownFrameKnown();
     void setOuterBounds(QRect outer);
     void applyWanted();
     void frameExtentsChanged();
@@ -56,6 +63,7 @@ private:
 
     QWidget& m_window;
     const QSize m_minimumOuterSize;
+    const bool m_placesWindows; // false where only the compositor places windows
     QMargins m_extents;
     QRect m_wanted;
     bool m_shown = false;

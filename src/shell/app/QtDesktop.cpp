@@ -2,6 +2,7 @@
 
 #include "app/FileDialogName.h"
 #include "app/MessageDialog.h"
+#include "app/OwnPointerWatch.h"
 #include "app/X11Pointer.h"
 #include "app/X11Screen.h"
 
@@ -149,8 +150,10 @@ QPoint QtDesktop::CursorPos()
 // manager may have changed without a word, plays no part. The round trip
 // is left out while the pointer is watched and no event has moved the
 // pointer or a window since the last one.
-QPointF QtDesktop::CursorPosOn(const QWidget& widget)
+std::optional<QPointF> QtDesktop::CursorPosOn(const QWidget& widget)
 {
+    if (m_ownPointer && m_ownPointer->outside())
+        return std::nullopt;
     if (m_pointer && &widget == m_cursorWidget && !m_pointer->takeMoved())
         return m_cursorOn;
     m_cursorWidget = &widget;
@@ -173,8 +176,14 @@ void QtDesktop::followPointerMoves(bool follow)
 bool QtDesktop::watchPointer(std::function<void()> changed)
 {
     m_pointer.reset();
-    if (changed)
-        m_pointer = X11PointerWatch::start(std::move(changed));
+    m_ownPointer.reset();
+    if (!changed)
+        return false;
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        m_ownPointer = std::make_unique<OwnPointerWatch>(std::move(changed));
+        return true;
+    }
+    m_pointer = X11PointerWatch::start(std::move(changed));
     return m_pointer != nullptr;
 }
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class OwnPointerWatch;
 class X11PointerWatch;
 
 // The desktop as Qt shows it: real message boxes, Qt's own file dialog, the
@@ -20,18 +21,22 @@ public:
     bool printerInstalled(const QString& name) override;
     bool executePrinterSetup(QPrinter& printer) override;
     QPoint CursorPos() override;
-    QPointF CursorPosOn(const QWidget& widget) override;
+    std::optional<QPointF> CursorPosOn(const QWidget& widget) override;
     bool LeftButtonHeld() override;
     int DisplayBitsPerPixel() override;
 
     // ---- The pointer from the X server's events ----
     // Once watched, the cursor's position on a widget is asked of the X
     // server only after an event said the pointer or a window moved.
+    // Where the X server is not there to ask (Wayland), the program's own
+    // windows' pointer events are watched, and the cursor is off them after
+    // it left them.
     bool watchPointer(std::function<void()> changed) override;
     void followPointerMoves(bool follow) override;
 
 private:
     std::unique_ptr<X11PointerWatch> m_pointer;
+    std::unique_ptr<OwnPointerWatch> m_ownPointer;
     const QWidget* m_cursorWidget = nullptr; // the widget m_cursorOn is relative to
     QPointF m_cursorOn;
 };

@@ -379,8 +379,11 @@ void TfrmMain::Timer1Timer(QObject*)
 // the window manager has put the window is the display server's to know.
 bool TfrmMain::IsCursorOnPaper()
 {
-    const TPoint p = imgPaper->LocalToClient(Application->desktop().CursorPosOn(*imgPaper));
-    return isOnPaper(p, imgPaper->canvas().ClipRect());
+    const auto local = Application->desktop().CursorPosOn(*imgPaper);
+    // The paper's extent is read in any case: that read makes the paper
+    // when there is none, as after a resize.
+    const TRect paper = imgPaper->canvas().ClipRect();
+    return local && isOnPaper(imgPaper->LocalToClient(*local), paper);
 }
 
 void TfrmMain::StampBrush()
