@@ -7,7 +7,8 @@ run.py takes its rows from here; run alone it prints them as JSON, which is
 how a figure is measured before and after a change (--zunpako and --tickrate
 name other builds of the same programs).
 
-At rest: the program and the minimal Qt window run side by side on one Xvfb
+At rest (and at rest on Wayland, in weston with QT_QPA_PLATFORM=wayland):
+the program and the minimal Qt window run side by side on one Xvfb
 with openbox for the same seconds, nothing pressed, the cursor resting on the
 program's paper and then elsewhere on the screen, and then moving elsewhere
 as a mouse moves it (XTest, 100 moves a second: the X server reports these
@@ -32,6 +33,7 @@ import sys
 import threading
 import time
 
+from tests.e2e import wayland
 from tests.support import harness
 from tests.support import xclient
 
@@ -155,34 +157,67 @@ def at_rest(session, zunpako, minimal, seconds):
         elsewhere = (session.width // 2, session.height - 20)
         spots = {"paper": window.to_screen(client.width // 2, (client.height + harness.PAPER_TOP) // 2),
                  "elsewhere": elsewhere, "moving": elsewhere}
-        results = {}
-        for where, (x, y) in spots.items():
-            session.mouse_move(x, y)
-            time.sleep(2.0)  # the brush finishes what the move started
-            before = {"zunpako": usage(app.process.pid), "minimal": usage(peer.pid)}
-            start = time.monotonic()
-            if where == "moving":
-                pointer = xclient.DevicePointer(session.display)
-                try:
-                    step = 0
-                    while time.monotonic() - start < seconds:
-                        pointer.move(x + step % 40, y)
-                        step += 1
-                        time.sleep(0.01)
-                finally:
-                    pointer.close()
-            else:
-                time.sleep(seconds)
-            span = time.monotonic() - start
-            after = {"zunpako": usage(app.process.pid), "minimal": usage(peer.pid)}
-            results[where] = {
-                name: {"cpu_percent": 100.0 * (after[name][0] - before[name][0]) / span,
-                       "wakeups_per_second": (after[name][1] - before[name][1]) / span}
-                for name in before}
-        return results
+        return measure_spots(session, {"zunpako": app.process.pid, "minimal": peer.pid}, spots, seconds)
     finally:
         harness.stop(peer)
         app.kill()
+
+
+def measure_spots(session, pids, spots, seconds):
+    """For each spot (a point of the session's screen) in turn: the CPU share
+    and wake-ups per second of each process over the same seconds, the
+    cursor resting there, or for "moving" moving there as a mouse moves it:
+    {spot: {name: {"cpu_percent": ..., "wakeups_per_second": ...}}}."""
+    results = {}
+    for where, (x, y) in spots.items():
+        session.xdotool("mousemove", x, y)
+        time.sleep(2.0)  # the pointer is there, the brush finishes what the move started
+        before = {name: usage(pid) for name, pid in pids.items()}
+        start = time.monotonic()
+        if where == "moving":
+            pointer = xclient.DevicePointer(session.display)
+            try:
+                step = 0
+                while time.monotonic() - start < seconds:
+                    pointer.move(x + step % 40, y)
+                    step += 1
+                    time.sleep(0.01)
+            finally:
+                pointer.close()
+        else:
+            time.sleep(seconds)
+        span = time.monotonic() - start
+        after = {name: usage(pid) for name, pid in pids.items()}
+        results[where] = {
+            name: {"cpu_percent": 100.0 * (after[name][0] - before[name][0]) / span,
+                   "wakeups_per_second": (after[name][1] - before[name][1]) / span}
+            for name in before}
+    return results
+
+
+def at_rest_wayland(zunpako, minimal, seconds):
+    """at_rest once more on Wayland itself: both programs with
+    QT_QPA_PLATFORM=wayland in weston (with its X11 backend on a private
+    Xvfb, whose pointer is weston's), "elsewhere" being weston's
+    background."""
+    with harness.Session() as session:
+        weston = session.start_weston()
+        env = dict(weston.app_env(), QT_QPA_PLATFORM="wayland", DISPLAY=None)
+        peer_env = dict(session.client_env(), WAYLAND_DISPLAY=weston.socket, QT_QPA_PLATFORM="wayland")
+        peer_env.pop("DISPLAY")
+        # The minimal window first: the program's window comes above it.
+        peer = subprocess.Popen([minimal], env=peer_env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            time.sleep(2.0)
+            app = session.start_app(zunpako, env=env)
+            window = wayland.wait_for_paper(session, app, weston)
+            elsewhere = weston.to_session(2, weston.height - 2)
+            spots = {"paper": window.to_session(*window.centre()), "elsewhere": elsewhere,
+                     "moving": elsewhere}
+            return measure_spots(session, {"zunpako": app.process.pid, "minimal": peer.pid}, spots, seconds)
+        finally:
+            harness.stop(peer)
 
 
 def tick_rate_through(tickrate, session, delay, seconds):
@@ -212,7 +247,7 @@ def main():
     parser.add_argument("--zunpako")
     parser.add_argument("--minimal")
     parser.add_argument("--tickrate")
-    parser.add_argument("--only", choices=("rest", "remote"))
+    parser.add_argument("--only", choices=("rest", "wayland", "remote"))
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     zunpako = args.zunpako or os.path.join(build, "Zunpako")
@@ -222,6 +257,8 @@ def main():
     if args.only in (None, "rest"):
         with harness.Session() as session:
             result["rest"] = at_rest(session, zunpako, minimal, args.seconds)
+    if args.only in (None, "wayland"):
+        result["rest_wayland"] = at_rest_wayland(zunpako, minimal, args.seconds)
     if args.only in (None, "remote"):
         result["remote"] = far_display(tickrate, args.remote_seconds)
     json.dump(result, sys.stdout, indent=1)

@@ -182,13 +182,16 @@ def tick_rate(session, executable, seconds, repetitions):
             for mode, rs in runs.items()}
 
 
-def rest_rows(at_rest, far):
-    """The program at rest beside the minimal window, and the tick rate with
-    the display 10 ms away."""
+def rest_rows(at_rest, far, at_rest_wayland):
+    """The program at rest beside the minimal window, on X11 and on Wayland
+    itself, and the tick rate with the display 10 ms away."""
     rows = []
-    for where, label in (("paper", "cursor on the paper"), ("elsewhere", "cursor elsewhere"),
-                         ("moving", "pointer moving elsewhere")):
-        ours, peer = at_rest[where]["zunpako"], at_rest[where]["minimal"]
+    spots = (("paper", "cursor on the paper"), ("elsewhere", "cursor elsewhere"),
+             ("moving", "pointer moving elsewhere"))
+    measured = [(at_rest, where, label) for where, label in spots]
+    measured += [(at_rest_wayland, where, "on Wayland, " + label) for where, label in spots]
+    for results, where, label in measured:
+        ours, peer = results[where]["zunpako"], results[where]["minimal"]
         rows.append(Row("CPU at rest, %s" % label, ours["cpu_percent"], "%",
                         "minimal Qt window", peer["cpu_percent"], "≤ peer + 0.1 %",
                         ours["cpu_percent"] <= peer["cpu_percent"] + 0.1,
@@ -338,6 +341,8 @@ def main():
             rest_seconds = 5 if args.quick else 30
             log("at rest beside the minimal window, %d s each" % rest_seconds)
             at_rest = rest.at_rest(session, exe("Zunpako"), exe("bench", "MinimalWindow"), rest_seconds)
+        log("at rest on Wayland (weston) beside the minimal window, %d s each" % rest_seconds)
+        at_rest_wayland = rest.at_rest_wayland(exe("Zunpako"), exe("bench", "MinimalWindow"), rest_seconds)
         with harness.Session(width=SCREEN[0], height=SCREEN[1], depth=16) as session:
             log("tick and repaint on a 16-bit screen (PaperBench)")
             paper16 = google_benchmark([exe("bench", "PaperBench"), "--benchmark_filter=^(Tick|Repaint)/344"],
@@ -351,7 +356,7 @@ def main():
     print("Machine: %s" % about)
     print("Medians of %d runs (tick rate: %d runs of %d s; at rest: one run of %d s; the display 10 ms "
           "away: one run of %d s).\n" % (reps, 1 if args.quick else 3, seconds, rest_seconds, seconds))
-    print_table(rows_for(paper, paper16, files, tools, rate, start) + rest_rows(at_rest, far))
+    print_table(rows_for(paper, paper16, files, tools, rate, start) + rest_rows(at_rest, far, at_rest_wayland))
 
 
 if __name__ == "__main__":

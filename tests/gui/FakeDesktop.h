@@ -101,8 +101,13 @@ public:
     // Xwayland): the cursor on a widget is then worked out from this place,
     // never from Qt's. Unset, the two agree.
     std::optional<QPoint> windowOnServer;
+    // The pointer is over none of the program's windows, on a desktop that
+    // tells nothing more (Wayland): no position at all.
+    bool pointerNowhere = false;
     std::optional<QPointF> CursorPosOn(const QWidget& widget) override
     {
+        if (pointerNowhere)
+            return std::nullopt;
         if (!windowOnServer)
             return Desktop::CursorPosOn(widget);
         const QPoint inWindow = CursorPos() - *windowOnServer;

@@ -614,6 +614,29 @@ private slots:
         QCOMPARE(form->brush().BrushSize, grows ? 3 : 0);
     }
 
+    // Where the desktop knows the pointer only over the program's windows, a
+    // pointer that left them is off the paper: the held button grows
+    // nothing, and the timer rests; a resized paper is still made.
+    void aPointerOverNoWindowIsOffThePaper()
+    {
+        restartWithPointerEvents();
+        emit form->imgPaper->OnMouseMove(Qt::NoModifier, 100, 100);
+        desktop.pointerNowhere = true;
+        desktop.setLeftButton(true);
+        QCOMPARE(ticksUntilRest(), 1);
+        QCOMPARE(form->brush().BrushSize, 0);
+        form->resize(640, 480);
+        QCoreApplication::processEvents();
+        QCOMPARE(ticksUntilRest(), 1);
+        QVERIFY(!form->imgPaper->picture.isEmpty());
+        QCOMPARE(form->brush().BrushSize, 0);
+
+        desktop.pointerNowhere = false;
+        desktop.movePointer(form->imgPaper->mapToGlobal(QPoint(100, 100)));
+        QVERIFY(tick(5));
+        QCOMPARE(form->brush().BrushSize, 5);
+    }
+
     // A resized paper is made by the next tick, wherever the cursor is.
     void aResizeWakesTheBrushToMakeTheNewPaper()
     {

@@ -8,7 +8,7 @@ it with xdotool and looks at the screen through screenshots. Everything is stopp
 session ends, also when the test fails.
 
 Tools used: Xvfb, openbox, xdotool, xprop, xwininfo and xev (x11-utils),
-ImageMagick's import. Python standard library only.
+ImageMagick's import; weston and Xwayland for a Wayland session. Python standard library only.
 
 A test script is a module of tests/e2e, run from the repository root as
 `PYTHONPATH=build/tests/generated/python python3 -m tests.e2e.<name> build/Zunpako`
@@ -76,7 +76,11 @@ Session(width=1280, height=1024, start_timeout=30, depth=24, tcp=False) (context
     drag(x1, y1, x2, y2)
     pointer() -> (x, y)
     screenshot(rect=None) -> Image            the root window, or a part of it
+    window_screenshot(window, frame=False)    a window's client area or frame
     save_png(path, rect=None)
+    start_weston(xwayland=False) -> Weston    a Wayland session on this server
+                                              (see Weston): for start_app's env,
+                                              weston.app_env()
 
 App
     dir, executable, ini_path, process
