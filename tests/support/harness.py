@@ -790,7 +790,7 @@ class Weston:
                             (Xwayland's with xwayland=True, else none) and no
                             QT_QPA_PLATFORM, as a Wayland session sets them
     x_display()             an XDisplay on Xwayland, for its windows
-    screenshot(rect=None)   weston's output as an Image (the session's screen)
+    screenshot(rect=None)   weston's screen, or a part of it, as an Image
     close()
     """
 
@@ -938,6 +938,8 @@ def main(test, name=None, **session_options):
 def _report_failure(session, name):
     for app in session.apps:
         sys.stdout.write(app.describe_output())
+    for weston in session.westons:
+        sys.stdout.write("--- weston's log ---\n%s\n" % weston.log()[-4000:])
     # ctest names a folder of the build for it; by hand it is the working folder.
     folder = os.environ.get("ZUNPAKO_E2E_OUTPUT", os.curdir)
     path = os.path.abspath(os.path.join(folder, "%s-failure.png" % name))
