@@ -42,6 +42,20 @@ def main_window(app, xdisplay, timeout=20.0):
     return harness.wait_until(find, timeout, "the main window on Xwayland")
 
 
+def wait_until_placed(window):
+    """weston's window manager maps a new window at the top-left corner of
+    the screen (where its panel is) and places it a moment later: the place
+    counts once it is off that corner and stays for half a second."""
+    previous = [None]
+
+    def settled():
+        place = window.client_rect()
+        same = place == previous[0] and (place.x, place.y) != (0, 0)
+        previous[0] = place
+        return place if same else None
+    return harness.wait_until(settled, 10, "weston to place the window", interval=0.5)
+
+
 def paper_centre(window):
     client = window.client_rect()
     return (client.width // 2, harness.PAPER_TOP + (client.height - harness.PAPER_TOP) // 2)
@@ -103,8 +117,7 @@ def test(session, executable):
     app = session.start_app(executable, env=weston.app_env())
     window = main_window(app, xdisplay)
     harness.check(app.read_ini() is None, "a settings file before the first exit")
-    # weston maps the window a moment after placing it.
-    time.sleep(1.0)
+    wait_until_placed(window)
     measured_press(session, weston, window, "where weston placed it")
     # Up and left first, so that the second drag has room to go right and down.
     drag_by_title_bar(session, weston, window, (60, 80))
