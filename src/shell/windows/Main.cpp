@@ -461,11 +461,12 @@ void TfrmMain::btnVersionClick(QObject*)
     Application->desktop().ShowModal(*frmVersion, this);
 }
 
-// The FileVersion text of the running executable's version record; empty
-// when the record, its translation list or the value is missing.
+// The FileVersion text of the running executable's version record, as it
+// lies in the program's memory; empty when the record, its translation list
+// or the value is missing.
 void TfrmMain::GetFileVersionString(std::string& VersionText)
 {
-    VersionText = versioninfo::fileVersionString(runningImagePath());
+    VersionText = versioninfo::ownFileVersionString(runningImagePath());
 }
 
 void TfrmMain::btnExitClick(QObject*)
