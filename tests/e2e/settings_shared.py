@@ -114,9 +114,24 @@ def check_two_copies_never_mix(session, executable, home):
     harness.check(not mixed, "the settings mixed two copies' frames (round, saved, frames): %s" % mixed)
 
 
+def others_in(folder):
+    """The files beside Zunpako.INI, each with what tells a new file from an
+    old one of the same name."""
+    found = set()
+    for name in os.listdir(folder):
+        if name != "Zunpako.INI":
+            try:
+                info = os.stat(os.path.join(folder, name))
+                found.add((name, info.st_ino, info.st_mtime_ns))
+            except FileNotFoundError:
+                pass
+    return found
+
+
 def kill_during_exit(session, executable, home, wait_for_temporary, delay):
-    """Starts a copy, answers Exit with Yes and kills it; True when its
-    temporary file was there at the kill."""
+    """Starts a copy, answers Exit with Yes and kills it, once a new file
+    appears beside the settings or after delay; True when a new file was
+    there at the kill (the kill came in the middle of the write)."""
     folder = settings_folder(home)
     app, window = start(session, executable, home)
     place(session, window, random.randrange(0, 400), random.randrange(0, 300), 520, 420)
@@ -124,12 +139,13 @@ def kill_during_exit(session, executable, home, wait_for_temporary, delay):
     window.click(*harness.button_middle("Exit"))
     box = confirmation_for(session, app)
     box.activate()
+    before = others_in(folder)
     session.key("Return")
     if wait_for_temporary:
-        harness.wait_or_none(lambda: TEMPORARY in os.listdir(folder) or not app.running(), 10, interval=0.001)
+        harness.wait_or_none(lambda: others_in(folder) - before or not app.running(), 10, interval=0.001)
     else:
         time.sleep(delay)
-    caught = TEMPORARY in os.listdir(folder)
+    caught = bool(others_in(folder) - before)
     app.process.kill()  # SIGKILL, unless it has ended already
     app.process.wait()
     return caught
