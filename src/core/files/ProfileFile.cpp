@@ -159,6 +159,16 @@ public:
     {
         std::size_t i = 0;
         while (i < size && !m_done) {
+            if (!m_inLine && m_sawBreak && data[i] == '\n') {
+                // Empty lines after the first line break change nothing but
+                // what the last line was: a run of them goes at once.
+                while (i < size && data[i] == '\n')
+                    ++i;
+                m_anyLine = true;
+                m_lastLineEmpty = true;
+                m_prev = '\n';
+                continue;
+            }
             if (!m_inLine)
                 startLine(m_offset + i);
             if (m_state == State::Skip) {
