@@ -5,6 +5,7 @@
 #include "platform/SafeFile.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -61,8 +62,10 @@ public:
             m_first = c;
         m_length += m_pending + 1;
         m_pending = 0;
-        m_kept += m_pendingKept;
-        m_pendingKept.clear();
+        if (!m_pendingKept.empty()) {
+            m_kept += m_pendingKept;
+            m_pendingKept.clear();
+        }
         if (m_kept.size() < m_cap)
             m_kept.push_back(c);
         m_last = c;
@@ -141,6 +144,8 @@ public:
             FoundKey k;
             k.name = std::string(trimmed(key));
             longest = std::max(longest, k.name.size());
+            if (!k.name.empty())
+                m_keyStarts[static_cast<unsigned char>(asciiLower(k.name.front()))] = true;
             m_keys.push_back(std::move(k));
         }
         m_nameCap = longest;
@@ -161,7 +166,12 @@ public:
         while (i < size && !m_done) {
             if (!m_inLine && m_sawBreak && data[i] == '\n') {
                 // Empty lines after the first line break change nothing but
-                // what the last line was: a run of them goes at once.
+                // what the last line was: a run of them goes at once, eight
+                // bytes at a time.
+                constexpr std::uint64_t EightBreaks = 0x0A0A0A0A0A0A0A0AULL;
+                std::uint64_t eight = 0;
+                while (i + sizeof eight <= size && (std::memcpy(&eight, data + i, sizeof eight), eight == EightBreaks))
+                    i += sizeof eight;
                 while (i < size && data[i] == '\n')
                     ++i;
                 m_anyLine = true;
@@ -255,6 +265,8 @@ private:
                 m_state = State::Skip; // outside the section only its header matters
             else if (c == '=')
                 m_state = sought() ? State::Value : State::Skip;
+            else if (!m_keyStarts[static_cast<unsigned char>(asciiLower(c))])
+                m_state = State::Skip; // no key sought begins so
             else {
                 m_state = State::KeyName;
                 m_name.add(c);
@@ -357,6 +369,7 @@ private:
     std::size_t m_valueLimit;
     std::size_t m_nameCap = 0;
     std::size_t m_valueCap = 0;
+    std::array<bool, 256> m_keyStarts{}; // the first bytes of the keys sought, in lower case
 
     // The line being read.
     std::uint64_t m_begin = 0;
