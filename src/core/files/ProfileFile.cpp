@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -405,10 +406,22 @@ void scanText(std::string_view content, SectionScanner& scan)
     scan.finish();
 }
 
+// The buffer a file is read through; only what a read fills is looked at,
+// so it is not cleared first.
+class Chunk {
+public:
+    Chunk() : m_bytes(new char[ChunkSize]) {}
+    char* data() { return m_bytes.get(); }
+    std::size_t size() const { return ChunkSize; }
+
+private:
+    std::unique_ptr<char[]> m_bytes;
+};
+
 // Scans the file through one buffer; 0, or the error number of a read.
 int scanFile(InputFile& file, SectionScanner& scan)
 {
-    std::vector<char> chunk(ChunkSize);
+    Chunk chunk;
     std::uint64_t offset = 0;
     while (!scan.done()) {
         long n = file.readSome(offset, chunk.data(), chunk.size());
@@ -506,7 +519,7 @@ std::vector<std::string> keysOf(const ProfileEntries& entries)
 }
 
 // Copies the file's bytes [from, to) to out; false when the file ends early.
-bool copyRange(InputFile& file, std::uint64_t from, std::uint64_t to, std::vector<char>& chunk,
+bool copyRange(InputFile& file, std::uint64_t from, std::uint64_t to, Chunk& chunk,
                safefile::Output& out)
 {
     while (from < to) {
@@ -519,7 +532,7 @@ bool copyRange(InputFile& file, std::uint64_t from, std::uint64_t to, std::vecto
     return true;
 }
 
-bool copyToEnd(InputFile& file, std::uint64_t from, std::vector<char>& chunk, safefile::Output& out)
+bool copyToEnd(InputFile& file, std::uint64_t from, Chunk& chunk, safefile::Output& out)
 {
     for (;;) {
         const long n = file.readSome(from, chunk.data(), chunk.size());
@@ -536,7 +549,7 @@ bool copyToEnd(InputFile& file, std::uint64_t from, std::vector<char>& chunk, sa
 // The old file, streamed to out with the edits made.
 bool copyWithEdits(InputFile& file, const std::vector<Edit>& edits, safefile::Output& out)
 {
-    std::vector<char> chunk(ChunkSize);
+    Chunk chunk;
     std::uint64_t at = 0;
     for (const Edit& edit : edits) {
         if (file.isOpen() && !copyRange(file, at, edit.at, chunk, out))
