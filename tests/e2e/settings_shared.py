@@ -38,7 +38,7 @@ ROUNDS_KILLED = 10
 # Other sections make the file large, so a write takes long enough to be
 # caught in the middle.
 PADDING = "[OTHER]\n" + "".join("; a line that only makes the file larger, number %07d\n" % i
-                                for i in range(400000))
+                                for i in range(1200000))
 
 
 def settings_folder(home):
