@@ -1,16 +1,24 @@
 // BMP and JPEG save and load of a 4000 x 3000 painted paper, and the floor
 // the BMP figures are weighed against: writing and reading the same number
-// of bytes with the same flush as a save.
+// of bytes with the same flush as a save. The settings file's read at start
+// and write at Exit on two large files (a [SYSTEM] section followed by 20 MB
+// of blank lines; 2 million lines of 100 bytes in the section, then the
+// keys), against a plain read of the same bytes and a plain flushed copy.
 //
 //   FilesBench --dir=FOLDER [benchmark flags]   runs the benchmarks in FOLDER
 //   FilesBench --write-inputs=FOLDER            writes paper.ppm and paper.jpg
 //                                               there, for cjpeg, djpeg and
 //                                               ImageMagick to work on
+//   FilesBench --settings-memory=FOLDER         prints, for each settings file,
+//                                               how much resident memory a read,
+//                                               a write and the plain read take
+//                                               on top of what the process held
 
 #include "BenchPaper.h"
 
 #include "files/BmpCodec.h"
 #include "files/PictureFile.h"
+#include "files/ProfileFile.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,7 +31,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -125,6 +137,178 @@ void JpegLoad(benchmark::State& state)
     }
 }
 
+// The two settings files, made once in the folder.
+struct SettingsFile {
+    const char* name;
+    void (*make)(const std::string& path);
+};
+
+constexpr std::size_t BlankBytes = 20u << 20;
+constexpr std::size_t LongLines = 2000000;
+constexpr std::size_t LineBytes = 100;
+const char* const Keys = "Top=1\nLeft=2\nWidth=600\nHeight=450\n";
+
+const SettingsFile settingsFiles[] = {
+    {"blank.ini",
+     [](const std::string& path) {
+         std::ofstream out(path, std::ios::binary);
+         out << "[SYSTEM]\n" << Keys;
+         const std::string blank(1 << 20, '\n');
+         for (std::size_t i = 0; i < BlankBytes / blank.size(); ++i)
+             out << blank;
+     }},
+    {"lines.ini",
+     [](const std::string& path) {
+         std::FILE* out = std::fopen(path.c_str(), "wb");
+         check(out != nullptr, "fopen");
+         std::fputs("[SYSTEM]\n", out);
+         for (std::size_t i = 0; i < LongLines; ++i)
+             std::fprintf(out, "Key%07zu=%0*zu\n", i, int(LineBytes - 12), i);
+         std::fputs(Keys, out);
+         check(std::fclose(out) == 0, "fclose");
+     }},
+};
+
+std::string settingsFile(std::size_t which)
+{
+    const std::string path = inDir(settingsFiles[which].name);
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0)
+        settingsFiles[which].make(path);
+    return path;
+}
+
+const std::vector<std::string> geometryKeys = {"Top", "Left", "Width", "Height"};
+
+// The floor of a read: the same bytes through a buffer as large as the reader's.
+std::size_t plainRead(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    check(fd >= 0, "open");
+    std::vector<char> chunk(64 * 1024);
+    std::size_t total = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk.data(), chunk.size());
+        check(n >= 0, "read");
+        if (n == 0)
+            break;
+        total += std::size_t(n);
+    }
+    ::close(fd);
+    return total;
+}
+
+// The floor of a write: the same bytes copied to a new file beside it,
+// flushed and renamed over it, as a replacement must do at least.
+void plainCopy(const std::string& path)
+{
+    const std::string temp = path + ".copy";
+    const int from = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int to = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    check(from >= 0 && to >= 0, "open");
+    std::vector<char> chunk(64 * 1024);
+    for (;;) {
+        const ssize_t n = ::read(from, chunk.data(), chunk.size());
+        check(n >= 0, "read");
+        if (n == 0)
+            break;
+        check(::write(to, chunk.data(), std::size_t(n)) == n, "write");
+    }
+    check(::fsync(to) == 0, "fsync");
+    ::close(from);
+    check(::close(to) == 0, "close");
+    check(::rename(temp.c_str(), path.c_str()) == 0, "rename");
+}
+
+void SettingsRead(benchmark::State& state)
+{
+    const std::string path = settingsFile(std::size_t(state.range(0)));
+    for (auto _ : state) {
+        const auto values = readProfileStrings(path, "SYSTEM", geometryKeys);
+        check(values[3].has_value(), "no Height");
+    }
+}
+
+void SettingsPlainRead(benchmark::State& state)
+{
+    const std::string path = settingsFile(std::size_t(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(plainRead(path));
+}
+
+void SettingsWrite(benchmark::State& state)
+{
+    const std::string path = settingsFile(std::size_t(state.range(0)));
+    int top = 0;
+    for (auto _ : state) {
+        // Values of one length, so the file keeps its size.
+        check(writeProfileStrings(path, "SYSTEM", {{"Top", std::to_string(top++ % 10)}, {"Left", "2"},
+                                                   {"Width", "600"}, {"Height", "450"}}),
+              "writeProfileStrings");
+    }
+}
+
+void SettingsPlainCopy(benchmark::State& state)
+{
+    const std::string path = settingsFile(std::size_t(state.range(0)));
+    for (auto _ : state)
+        plainCopy(path);
+}
+
+// Resident memory in KiB from /proc/self/status (VmRSS, or the peak VmHWM).
+long residentKiB(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(std::strlen(field) + 1));
+    }
+    return -1;
+}
+
+// The growth of the resident memory's peak over what a fresh child of this
+// process holds, while work runs in that child.
+template <class Work>
+long peakGrowthKiB(Work work)
+{
+    int fds[2];
+    check(::pipe(fds) == 0, "pipe");
+    const pid_t child = ::fork();
+    check(child >= 0, "fork");
+    if (child == 0) {
+        const long before = residentKiB("VmRSS:");
+        work();
+        const long growth = residentKiB("VmHWM:") - before;
+        _exit(::write(fds[1], &growth, sizeof growth) == ssize_t(sizeof growth) ? 0 : 1);
+    }
+    ::close(fds[1]);
+    long growth = -1;
+    check(::read(fds[0], &growth, sizeof growth) == ssize_t(sizeof growth), "read from the child");
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return growth;
+}
+
+void printSettingsMemory()
+{
+    for (std::size_t i = 0; i < std::size(settingsFiles); ++i) {
+        const std::string path = settingsFile(i);
+        const long read = peakGrowthKiB([&] { readProfileStrings(path, "SYSTEM", geometryKeys); });
+        const long write = peakGrowthKiB([&] {
+            writeProfileStrings(path, "SYSTEM", {{"Top", "1"}, {"Left", "2"}, {"Width", "600"}, {"Height", "450"}});
+        });
+        const long plain = peakGrowthKiB([&] { plainRead(path); });
+        std::printf("%zu read %ld write %ld plain %ld\n", i, read, write, plain);
+    }
+}
+
+BENCHMARK(SettingsRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(SettingsPlainRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(SettingsWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(SettingsPlainCopy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
 BENCHMARK(BmpSaveThenLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BmpFloorWriteThenRead)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(JpegSave)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
@@ -172,6 +356,12 @@ int main(int argc, char** argv)
     if (takeFlag(argc, argv, "--write-inputs=", inputs)) {
         writePpm(paper(), inputs + "/paper.ppm");
         savePicture(paper(), inputs + "/paper.jpg", PictureFormat::Jpeg);
+        return 0;
+    }
+    std::string memoryDir;
+    if (takeFlag(argc, argv, "--settings-memory=", memoryDir)) {
+        g_dir = memoryDir;
+        printSettingsMemory();
         return 0;
     }
     takeFlag(argc, argv, "--dir=", g_dir);

@@ -208,6 +208,36 @@ def rest_rows(at_rest, far, at_rest_wayland):
     return rows
 
 
+SETTINGS_FILES = ("[SYSTEM] + 20 MB of blank lines", "2 million 100-byte lines in [SYSTEM]")
+
+
+def settings_memory(command):
+    """FilesBench --settings-memory: {(file, "read"|"write"|"plain"): peak growth in bytes}."""
+    out = subprocess.run(command, capture_output=True, text=True, check=True, timeout=1800).stdout
+    found = {}
+    for line in out.splitlines():
+        index, *pairs = line.split()
+        for what, kib in zip(pairs[0::2], pairs[1::2]):
+            found[(int(index), what)] = int(kib) * 1024
+    return found
+
+
+def settings_rows(files, memory):
+    rows = []
+    for i, name in enumerate(SETTINGS_FILES):
+        read, plain = files["SettingsRead/%d" % i], files["SettingsPlainRead/%d" % i]
+        rows.append(Row("settings read at start, %s" % name, read, "s", "plain read, 64 KiB buffer", plain,
+                        "≤ 3×", read <= 3 * plain))
+        write, copy = files["SettingsWrite/%d" % i], files["SettingsPlainCopy/%d" % i]
+        rows.append(Row("settings write at Exit, %s" % name, write, "s",
+                        "plain copy + fsync + rename", copy, "≤ 2×", write <= 2 * copy))
+        for what in ("read", "write"):
+            grown, floor = memory[(i, what)], memory[(i, "plain")]
+            rows.append(Row("  peak memory of the %s" % what, grown, "MB", "the plain read's", floor,
+                            "≤ +1 MB", grown <= floor + MB, ratio="%+.1f MB" % ((grown - floor) / MB)))
+    return rows
+
+
 def rows_for(paper, paper16, files, tools, rate, start):
     rows = []
     for size in (2, 64, 344):
@@ -319,6 +349,7 @@ def main():
         log("files (FilesBench)")
         files = google_benchmark([exe("bench", "FilesBench"), "--dir=" + work], None, reps)
         subprocess.run([exe("bench", "FilesBench"), "--write-inputs=" + work], check=True)
+        memory = settings_memory([exe("bench", "FilesBench"), "--settings-memory=" + work])
         ppm, jpg = os.path.join(work, "paper.ppm"), os.path.join(work, "paper.jpg")
         out_jpg = os.path.join(work, "tool.jpg")
         log("cjpeg, djpeg, convert")
@@ -356,7 +387,8 @@ def main():
     print("Machine: %s" % about)
     print("Medians of %d runs (tick rate: %d runs of %d s; at rest: one run of %d s; the display 10 ms "
           "away: one run of %d s).\n" % (reps, 1 if args.quick else 3, seconds, rest_seconds, seconds))
-    print_table(rows_for(paper, paper16, files, tools, rate, start) + rest_rows(at_rest, far, at_rest_wayland))
+    print_table(rows_for(paper, paper16, files, tools, rate, start) + settings_rows(files, memory)
+                + rest_rows(at_rest, far, at_rest_wayland))
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@
 #include "files/ProfileFile.h"
 
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -61,8 +62,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
+    // The file, read in one pass through a small buffer, gives what the
+    // rules give for the whole text, cut to the limit.
+    const auto values = readProfileStrings(file.path(), Section, {Keys[0], Keys[1], Keys[2], Keys[3]});
+    for (std::size_t i = 0; i < std::size(Keys); ++i) {
+        const auto whole = profileValue(content, Section, Keys[i]);
+        if (whole.has_value() != values[i].has_value())
+            std::abort();
+        if (whole && (whole->compare(0, values[i]->size(), *values[i]) != 0 ||
+                      (whole->size() <= ProfileValueMax && *whole != *values[i])))
+            std::abort();
+    }
+
     const std::string edited = withProfileValue(content, Section, "Width", "640");
     if (profileValue(edited, Section, "Width") != "640")
+        std::abort();
+
+    // The four keys written in one pass leave what four single writes leave.
+    const ProfileEntries geometry = {{"Top", "1"}, {"Left", "-2"}, {"Width", "640"}, {"Height", "480"}};
+    std::string oneByOne(content);
+    for (const auto& [key, value] : geometry)
+        oneByOne = withProfileValue(oneByOne, Section, key, value);
+    if (withProfileValues(content, Section, geometry) != oneByOne)
         std::abort();
     return 0;
 }

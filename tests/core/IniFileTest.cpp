@@ -128,3 +128,64 @@ TEST(IniFile, FolderThatCannotBeMadeRaisesWithTheFilesPath)
     }
     EXPECT_EQ(dir.names(), std::vector<std::string>{".config"});
 }
+
+TEST(IniFile, SeveralKeysAreReadAndWrittenAtOnce)
+{
+    ScratchFolder dir;
+    const std::string path = dir.file("Zunpako.INI");
+    TIniFile ini(path);
+    const TIniFile::Integers defaults = {{"Top", 0}, {"Left", 0}, {"Width", 500}, {"Height", 400}};
+
+    EXPECT_EQ(ini.ReadIntegers("SYSTEM", defaults), (std::vector<int32_t>{0, 0, 500, 400}));
+    EXPECT_TRUE(dir.names().empty());
+
+    writeWholeFile(path, "[SYSTEM]\r\nTop=0x20\r\nLeft=$FFFFFFFF\r\nWidth=abc\r\n[OTHER]\r\nHeight=450\r\n");
+    EXPECT_EQ(ini.ReadIntegers("SYSTEM", defaults), (std::vector<int32_t>{32, -1, 500, 400}));
+
+    ini.WriteIntegers("SYSTEM", {{"Top", 114}, {"Left", -5}, {"Width", 800}, {"Height", 600}});
+    EXPECT_EQ(readWholeFile(path),
+              "[SYSTEM]\r\nTop=114\r\nLeft=-5\r\nWidth=800\r\nHeight=600\r\n[OTHER]\r\nHeight=450\r\n");
+    EXPECT_EQ(ini.ReadIntegers("SYSTEM", defaults), (std::vector<int32_t>{114, -5, 800, 600}));
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"Zunpako.INI"});
+}
+
+TEST(IniFile, SeveralKeysThatCannotBeWrittenRaiseAndChangeNothing)
+{
+    ScratchFolder dir;
+    const std::string path = dir.file("Zunpako.INI");
+    const std::string content = "[SYSTEM]\nTop=1\n";
+    writeWholeFile(path, content);
+    chmod(path.c_str(), 0444);
+    TIniFile ini(path);
+
+    try {
+        ini.WriteIntegers("SYSTEM", {{"Top", 2}, {"Left", 3}});
+        FAIL() << "a read-only file was written";
+    } catch (const EIniFileException& e) {
+        EXPECT_EQ(e.message(), msg::withText(msg::IniWriteError, path));
+    }
+    EXPECT_EQ(readWholeFile(path), content);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"Zunpako.INI"});
+}
+
+// A name without a folder would put the settings wherever the program was
+// started: it is never read and never written.
+TEST(IniFile, NameWithoutAFolderIsNeverReadNorWritten)
+{
+    ScratchFolder dir;
+    writeWholeFile(dir.file("Zunpako.INI"), "[SYSTEM]\nTop=5\n");
+    const std::string here = std::filesystem::current_path().string();
+    std::filesystem::current_path(dir.path());
+    TIniFile ini("Zunpako.INI");
+
+    EXPECT_EQ(ini.ReadInteger("SYSTEM", "Top", 0), 0);
+    EXPECT_EQ(ini.ReadIntegers("SYSTEM", {{"Top", 1}}), std::vector<int32_t>{1});
+    try {
+        ini.WriteIntegers("SYSTEM", {{"Top", 2}});
+        ADD_FAILURE() << "a file without a folder was written";
+    } catch (const EIniFileException& e) {
+        EXPECT_EQ(e.message(), msg::withText(msg::IniWriteError, "Zunpako.INI"));
+    }
+    std::filesystem::current_path(here);
+    EXPECT_EQ(readWholeFile(dir.file("Zunpako.INI")), "[SYSTEM]\nTop=5\n");
+}

@@ -1,7 +1,10 @@
 #include "platform/ModulePath.h"
 
+#include "ScratchFolder.h"
+
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include <sys/stat.h>
@@ -94,4 +97,58 @@ TEST(ModulePath, FolderAndFileNameSplitAtTheLastSlash)
         EXPECT_EQ(folderOf(c.path), c.folder);
         EXPECT_EQ(fileNameOf(c.path), c.name);
     }
+}
+
+// Without /proc the executable is found as the shell found the command.
+TEST(ModulePath, CommandIsFollowedAsTheShellFoundIt)
+{
+    ScratchFolder dir;
+    const auto makeFile = [&](const std::string& name, mode_t mode) {
+        writeWholeFile(dir.file(name), "#!/bin/sh\n");
+        chmod(dir.file(name).c_str(), mode);
+    };
+    mkdir(dir.file("plain").c_str(), 0755);
+    mkdir(dir.file("bin").c_str(), 0755);
+    mkdir(dir.file("bin/sub").c_str(), 0755);
+    mkdir(dir.file("書道").c_str(), 0755);
+    makeFile("plain/Zunpako", 0644); // not executable: the search goes on
+    makeFile("bin/Zunpako", 0755);
+    makeFile("bin/sub/Zunpako", 0755);
+    makeFile("書道/筆", 0755);
+    mkdir(dir.file("bin/folder").c_str(), 0755);
+    symlink("bin/Zunpako", dir.file("linked").c_str());
+    const std::string real = dir.file("bin/Zunpako");
+
+    struct Case {
+        const char* name;
+        std::string command;
+        std::optional<std::string> path;
+        std::string current;
+        std::string found;
+    };
+    const std::optional<std::string> none;
+    const Case cases[] = {
+        {"a bare name through PATH", "Zunpako", dir.file("plain") + ":" + dir.file("bin"), "/", real},
+        {"the first folder that has it", "Zunpako", dir.file("bin/sub") + ":" + dir.file("bin"), "/", dir.file("bin/sub/Zunpako")},
+        {"an empty PATH entry is the current folder", "Zunpako", "/nowhere::/else", dir.file("bin"), real},
+        {"a relative PATH entry lies in the current folder", "Zunpako", "sub", dir.file("bin"), dir.file("bin/sub/Zunpako")},
+        {"a name with a slash from the current folder", "bin/Zunpako", std::string("/nowhere"), dir.path(), real},
+        {"./ the same", "./Zunpako", none, dir.file("bin"), real},
+        {"an absolute name", real, std::string(""), "/", real},
+        {"a link is resolved", "linked", dir.path(), "/", real},
+        {"a link named with its folder", dir.file("linked"), none, "/", real},
+        {"Japanese names", "筆", dir.file("書道"), "/", dir.file("書道/筆")},
+        {"not in PATH", "Zunpako", dir.file("plain"), dir.file("bin"), ""},
+        {"a folder is no executable", "folder", dir.file("bin"), "/", ""},
+        {"a missing file", dir.file("bin/none"), none, "/", ""},
+        {"no command", "", dir.file("bin"), "/", ""},
+        {"no current folder for a relative name", "bin/Zunpako", none, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(executableFromCommand(c.command, c.path, c.current), c.found);
+    }
+    // Without PATH the system's default path is searched, as by a shell.
+    EXPECT_EQ(executableFromCommand("sh", std::nullopt, "/"), executableFromCommand("/bin/sh", std::nullopt, "/"));
+    EXPECT_FALSE(executableFromCommand("sh", std::nullopt, "/").empty());
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <string>
 
@@ -103,10 +104,17 @@ TEST(SafeFile, RefusesWhatCannotBeCreated)
          },
          "ro.ini"},
         {"missing folder", [](const ScratchFolder&) {}, "missing/x.ini"},
-        {"read-only folder",
+        {"read-only folder, no file yet",
+         [](const ScratchFolder& d) {
+             mkdir(d.file("locked").c_str(), 0755);
+             chmod(d.file("locked").c_str(), 0555);
+         },
+         "locked/x.ini"},
+        {"read-only folder and file",
          [](const ScratchFolder& d) {
              mkdir(d.file("locked").c_str(), 0755);
              writeWholeFile(d.file("locked/x.ini"), "keep");
+             chmod(d.file("locked/x.ini").c_str(), 0444);
              chmod(d.file("locked").c_str(), 0555);
          },
          "locked/x.ini"},
@@ -221,4 +229,109 @@ TEST(SafeFile, MakeFoldersMakesEveryMissingLevelWithTheGivenMode)
     EXPECT_FALSE(safefile::makeFolders(dir.file("file"), 0700));
     EXPECT_FALSE(safefile::makeFolders(dir.file("file/sub"), 0700));
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"file", "have", "have/.config", "have/.config/Zunpako", "more"}));
+}
+
+namespace {
+
+ino_t inodeOf(const std::string& path)
+{
+    struct stat st {};
+    stat(path.c_str(), &st);
+    return st.st_ino;
+}
+
+} // namespace
+
+// A file the user may write, in a folder that is not theirs, is written in
+// place: the same file, emptied and written. The producer still reads the
+// old content while it makes the new.
+TEST(SafeFile, WritesInPlaceWhereOnlyTheFileIsWritable)
+{
+    ScratchFolder dir;
+    mkdir(dir.file("theirs").c_str(), 0755);
+    const std::string path = dir.file("theirs/mine.ini");
+    writeWholeFile(path, "a much longer old content than the new one");
+    chmod(path.c_str(), 0640);
+    chmod(dir.file("theirs").c_str(), 0555);
+    const ino_t inode = inodeOf(path);
+    const auto before = dir.names();
+
+    ASSERT_EQ(replaceText(path, "new"), Failure::None);
+    EXPECT_EQ(readWholeFile(path), "new");
+
+    const Failure produced = safefile::replaceWith(path, [&](safefile::Output& out) {
+        return out.write(readWholeFile(path) + " and more");
+    });
+    ASSERT_EQ(produced, Failure::None);
+    EXPECT_EQ(readWholeFile(path), "new and more");
+
+    EXPECT_EQ(inodeOf(path), inode);
+    EXPECT_EQ(permissionsOf(path), 0640u);
+    EXPECT_EQ(dir.names(), before);
+    EXPECT_TRUE(safefile::canWriteInPlace(path));
+    EXPECT_FALSE(safefile::canCreateFilesIn(dir.file("theirs")));
+
+    // A producer that fails leaves the file as it was.
+    EXPECT_EQ(safefile::replaceWith(path, [](safefile::Output&) { return false; }), Failure::Write);
+    EXPECT_EQ(readWholeFile(path), "new and more");
+}
+
+// A writer killed midway leaves its temporary file under the one name the
+// folder's lock gives it; the next replacement of the same file clears it.
+TEST(SafeFile, LeftoverOfAKilledWriterIsClearedByTheNextReplacement)
+{
+    ScratchFolder dir;
+    const std::string path = dir.file("Zunpako.INI");
+    writeWholeFile(path, "old");
+
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        safefile::replaceWith(path, [](safefile::Output& out) {
+            out.write(std::string(100000, 'x'));
+            out.flush();
+            raise(SIGKILL);
+            return true;
+        });
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(readWholeFile(path), "old");
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"." + std::string("Zunpako.INI.zunpako.tmp"), "Zunpako.INI"}));
+    EXPECT_EQ(safefile::temporaryNameOf(path), ".Zunpako.INI.zunpako.tmp");
+
+    ASSERT_EQ(replaceText(path, "new"), Failure::None);
+
+    EXPECT_EQ(readWholeFile(path), "new");
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"Zunpako.INI"});
+}
+
+// While a replacement runs, its folder is locked against every other
+// reader and writer: another lock on it, even in the same process, waits.
+TEST(SafeFile, ReplacementHoldsTheFoldersLock)
+{
+    using safefile::FolderLock;
+    using namespace std::chrono_literals;
+    ScratchFolder dir;
+    const std::string path = dir.file("Zunpako.INI");
+
+    bool sharedDuringWrite = true;
+    ASSERT_EQ(safefile::replaceWith(path, [&](safefile::Output& out) {
+                  sharedDuringWrite = FolderLock(dir.path(), FolderLock::Mode::Shared, 50ms).held();
+                  return out.write("x", 1);
+              }),
+              Failure::None);
+    EXPECT_FALSE(sharedDuringWrite);
+
+    {
+        const FolderLock reader = safefile::lockFolderOf(path, FolderLock::Mode::Shared);
+        ASSERT_TRUE(reader.held());
+        EXPECT_TRUE(FolderLock(dir.path(), FolderLock::Mode::Shared, 0ms).held());
+        EXPECT_FALSE(FolderLock(dir.path(), FolderLock::Mode::Exclusive, 50ms).held());
+    }
+    EXPECT_TRUE(FolderLock(dir.path(), FolderLock::Mode::Exclusive, 0ms).held());
+    EXPECT_FALSE(FolderLock(dir.file("missing"), FolderLock::Mode::Shared, 0ms).held());
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"Zunpako.INI"});
 }

@@ -137,3 +137,40 @@ TEST(SettingsPlace, ContextComesFromThisProcess)
     EXPECT_EQ(settingsFileName(), ParamStr0() + ".INI");
     EXPECT_FALSE(settingsPlace().makeFolderOnWrite);
 }
+
+// A settings file the user may write, beside an executable in a folder that
+// is not theirs, is the one used (written in place); an executable whose
+// path is not known leaves the file in the configuration folder, named after
+// the program, and never in the current folder without a stem.
+TEST(SettingsPlace, FileBesideAndUnknownExecutable)
+{
+    using Text = std::optional<std::string>;
+    struct Case {
+        const char* name;
+        SettingsContext context;
+        const char* fileName;
+        bool inConfig;
+    };
+    const Case cases[] = {
+        {"a writable file beside, folder not writable",
+         {"/opt/zunpako/Zunpako", false, Text("/home/u/cfg"), Text("/home/u"), "", true},
+         "/opt/zunpako/Zunpako.INI", false},
+        {"no file beside, folder not writable",
+         {"/opt/zunpako/Zunpako", false, Text("/home/u/cfg"), Text("/home/u"), "", false},
+         "/home/u/cfg/Zunpako/Zunpako.INI", true},
+        {"executable unknown", {"", false, Text("/home/u/cfg"), Text("/home/u"), "", false},
+         "/home/u/cfg/Zunpako/Zunpako.INI", true},
+        {"executable unknown, even if the current folder is writable",
+         {"", true, Text(), Text("/home/u"), "", true}, "/home/u/.config/Zunpako/Zunpako.INI", true},
+        {"executable unknown, the account's home", {"", false, Text(), Text(), "/var/lib/u", false},
+         "/var/lib/u/.config/Zunpako/Zunpako.INI", true},
+        {"executable and home unknown: a name with a stem that is never used",
+         {"", false, Text(), Text(), "", false}, "Zunpako.INI", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SettingsPlace place = chooseSettingsPlace(c.context);
+        EXPECT_EQ(place.fileName, c.fileName);
+        EXPECT_EQ(place.makeFolderOnWrite, c.inConfig);
+    }
+}

@@ -386,3 +386,17 @@ TEST(VersionInfoTest, FilesWithoutARecordGiveEmptyText)
 }
 
 } // namespace
+
+// The record the program links is read from its own memory: the same bytes
+// as its file holds, found without a path and without /proc.
+TEST(VersionInfoTest, TheLinkedRecordIsReadFromMemory)
+{
+    const LinkedRecord record = linkedRecord();
+    ASSERT_NE(record.data, nullptr);
+    ASSERT_GT(record.size, 0u);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(record.data) % 4, 0u);
+
+    const Bytes file = executableRecord();
+    EXPECT_EQ(Bytes(record.data, record.data + record.size), file);
+    EXPECT_EQ(ownFileVersionString("/no/such/file"), programversion::Text);
+}

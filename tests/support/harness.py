@@ -47,13 +47,16 @@ Session(width=1280, height=1024, start_timeout=30, depth=24, tcp=False) (context
                                               6000 + its display number (tcp_port)
     display, env               DISPLAY and an environment for X clients
     start_app(exe, ini=None, env=None, ini_bytes=None, preexec_fn=None,
-              user=None, copy=True) -> App
+              user=None, copy=True, argv0=None) -> App
         ini (text) or ini_bytes: written as the settings file beside the
             executable first.
         env: variables added to the program's environment; a value of None
             removes the variable (env={"XDG_CONFIG_HOME": None}).
         preexec_fn: runs in the child before the program (limits, signal
             dispositions).
+        argv0: the name the program is started under (its argv[0]), as a
+            shell given a bare name passes it; the executable's path when
+            None.
         copy: True runs a private copy of exe in the app's folder; False runs
             exe where it lies (an unpacked package). The folders on the way to
             it must then be searchable by the user the program runs as.
@@ -383,7 +386,7 @@ class App:
     """One run of the program from a private copy of its executable."""
 
     def __init__(self, session, executable, ini=None, env=None, ini_bytes=None, preexec_fn=None,
-                 user=None, copy=True):
+                 user=None, copy=True, argv0=None):
         self.session = session
         self.dir = tempfile.mkdtemp(prefix="app-", dir=session.dir)
         self.home = None
@@ -424,7 +427,8 @@ class App:
         if account is not None:
             identity = {"user": account.pw_uid, "group": account.pw_gid, "extra_groups": []}
         with open(self._stdout_path, "wb") as out, open(self._stderr_path, "wb") as err:
-            self.process = subprocess.Popen([self.executable], cwd=self.dir, env=app_env,
+            self.process = subprocess.Popen([argv0 or self.executable], executable=self.executable,
+                                            cwd=self.dir, env=app_env,
                                             stdin=subprocess.DEVNULL, stdout=out, stderr=err,
                                             preexec_fn=preexec_fn, **identity)
         self.exit_code = None
@@ -668,15 +672,16 @@ class Session:
         return self.run("xdotool", *[str(a) for a in args], timeout=timeout).stdout
 
     def start_app(self, executable, ini=None, env=None, ini_bytes=None, preexec_fn=None,
-                  user=None, copy=True):
+                  user=None, copy=True, argv0=None):
         """Starts a private copy of the executable (or the executable itself
         with copy=False); ini (text) or ini_bytes is written as its settings
         file first. env adds variables to its environment, None removing
         one. preexec_fn, if given, runs in the child just before the program
         starts, e.g. to set resource limits. user runs it as that account
-        with a home of its own; the module docstring has the details."""
+        with a home of its own; argv0 names it in its argv[0]; the module
+        docstring has the details."""
         app = App(self, executable, ini=ini, env=env, ini_bytes=ini_bytes, preexec_fn=preexec_fn,
-                  user=user, copy=copy)
+                  user=user, copy=copy, argv0=argv0)
         self.apps.append(app)
         return app
 

@@ -56,10 +56,18 @@ std::optional<std::string> configFolder(const SettingsContext& context)
 
 SettingsPlace chooseSettingsPlace(const SettingsContext& context)
 {
-    const std::string besideExecutable = ChangeFileExt(context.executable, SettingsExtension);
-    if (context.executableFolderWritable)
-        return {besideExecutable, false};
     const std::optional<std::string> config = configFolder(context);
+    // Where the executable cannot be found, its name is not known either:
+    // the file is named after the program, in the configuration folder.
+    if (context.executable.empty()) {
+        const std::string name = std::string(SettingsFolderName) + SettingsExtension;
+        if (!config)
+            return {name, false};
+        return {joined(joined(*config, SettingsFolderName), name), true};
+    }
+    const std::string besideExecutable = ChangeFileExt(context.executable, SettingsExtension);
+    if (context.executableFolderWritable || context.fileBesideWritable)
+        return {besideExecutable, false};
     if (!config)
         return {besideExecutable, false};
     const std::string folder = joined(*config, SettingsFolderName);
@@ -70,7 +78,10 @@ SettingsContext currentSettingsContext()
 {
     SettingsContext context;
     context.executable = ParamStr0();
-    context.executableFolderWritable = safefile::canCreateFilesIn(folderOf(context.executable));
+    if (!context.executable.empty()) {
+        context.executableFolderWritable = safefile::canCreateFilesIn(folderOf(context.executable));
+        context.fileBesideWritable = safefile::canWriteInPlace(ChangeFileExt(context.executable, SettingsExtension));
+    }
     context.xdgConfigHome = environment("XDG_CONFIG_HOME");
     context.home = environment("HOME");
     if (!isAbsolute(context.home))

@@ -5,7 +5,9 @@
 
 // Where the settings file lives. A program folder the user may write (a
 // portable copy, the build folder) keeps the file beside the executable,
-// named after it with the extension ".INI". An installed program's folder
+// named after it with the extension ".INI"; so does a folder that is not
+// the user's but holds such a file the user may write (it is then written
+// in place). An installed program's folder
 // belongs to the system, so there the file goes to the user's own
 // configuration folder instead:
 //   $XDG_CONFIG_HOME/Zunpako/<executable's name>.INI, or, when that variable
@@ -13,7 +15,9 @@
 //   $HOME/.config/Zunpako/<executable's name>.INI, HOME falling back to the
 //   home folder of the user's account.
 // The place is chosen once per run, so the read at start and the write at
-// close meet the same file.
+// close meet the same file. When the executable's path is not known at
+// all, the file is Zunpako.INI in the configuration folder, never a name
+// without a stem in the current folder.
 
 // What the choice depends on, gathered from the system at start-up.
 struct SettingsContext {
@@ -22,6 +26,7 @@ struct SettingsContext {
     std::optional<std::string> xdgConfigHome; // XDG_CONFIG_HOME, if set
     std::optional<std::string> home;          // HOME, if set
     std::string accountHome; // the account's home folder; only looked up when HOME is no absolute path
+    bool fileBesideWritable = false; // the settings file beside the executable exists and may be written
 };
 
 struct SettingsPlace {
@@ -35,7 +40,8 @@ struct SettingsPlace {
 inline constexpr const char* SettingsFolderName = "Zunpako";
 
 // The rule above, for the given context. Without any usable home folder the
-// file stays beside the executable, where a write then reports its error.
+// file stays beside the executable, where a write then reports its error
+// (with no executable either: Zunpako.INI, which a write refuses by name).
 SettingsPlace chooseSettingsPlace(const SettingsContext& context);
 
 // The context of this process: its executable, whether that folder is

@@ -9,6 +9,13 @@
 #include <cstring>
 #include <vector>
 
+// The labels around the record in the program's own section; weak, so a
+// program without the section links, and finds them null.
+extern "C" {
+extern const std::uint8_t zunpako_version_record_begin[] __attribute__((weak));
+extern const std::uint8_t zunpako_version_record_end[] __attribute__((weak));
+}
+
 namespace versioninfo {
 
 namespace {
@@ -368,6 +375,27 @@ std::string fileVersionString(const std::string& exePath)
     if (!GetFileVersionInfo(exePath, handle, size, record.data()))
         return {};
     return fileVersionFromRecord(record.data(), record.size());
+}
+
+} // namespace versioninfo
+
+namespace versioninfo {
+
+LinkedRecord linkedRecord()
+{
+    const std::uint8_t* begin = zunpako_version_record_begin;
+    const std::uint8_t* end = zunpako_version_record_end;
+    if (begin == nullptr || end == nullptr || end <= begin)
+        return {};
+    return {begin, static_cast<std::size_t>(end - begin)};
+}
+
+std::string ownFileVersionString(const std::string& runningImage)
+{
+    const LinkedRecord record = linkedRecord();
+    if (record.data == nullptr)
+        return fileVersionString(runningImage);
+    return fileVersionFromRecord(record.data, std::min<std::size_t>(record.size, MaxRecordSize));
 }
 
 } // namespace versioninfo

@@ -57,4 +57,18 @@ std::string fileVersionFromRecord(const void* record, std::size_t size);
 // The FileVersion text of the executable at exePath; empty when it has none.
 std::string fileVersionString(const std::string& exePath);
 
+// The version record linked into this program, as it lies in its loaded
+// image (src/VersionSection.cpp puts it there); nothing in a program built
+// without one.
+struct LinkedRecord {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+};
+LinkedRecord linkedRecord();
+
+// The FileVersion text of the running program: from its loaded image, so
+// no file and no /proc is needed; in a program built without a record, from
+// the file at runningImage.
+std::string ownFileVersionString(const std::string& runningImage);
+
 } // namespace versioninfo

@@ -37,10 +37,12 @@ public:
     template <class Bytes>
     int readAll(Bytes& bytes);
 
-private:
     // One read at offset, again when a signal cuts it short: the bytes
-    // read, 0 at the end, -1 with error() set.
+    // read, 0 at the end, -1 with error() set. For reading a file of any
+    // size through a buffer of one's own.
     long readSome(std::uint64_t offset, void* into, std::size_t length);
+
+private:
 
     int m_fd = -1;
     int m_error = 0;

@@ -1,5 +1,11 @@
 #include "platform/ModulePath.h"
 
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -36,9 +42,86 @@ std::string readExecutablePath()
     return {};
 }
 
+namespace {
+
+// The system's own default search path, as a shell uses without PATH.
+std::string defaultSearchPath()
+{
+    const std::size_t size = confstr(_CS_PATH, nullptr, 0);
+    if (size == 0)
+        return "/bin:/usr/bin";
+    std::string path(size, '\0');
+    confstr(_CS_PATH, path.data(), path.size());
+    path.resize(size - 1);
+    return path;
+}
+
+bool isExecutableFile(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// The full path with every link resolved; empty when it names nothing.
+std::string resolved(const std::string& path)
+{
+    const std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), &std::free);
+    return real ? std::string(real.get()) : std::string();
+}
+
+std::string currentFolder()
+{
+    std::string folder(PATH_MAX, '\0');
+    if (!getcwd(folder.data(), folder.size()))
+        return {};
+    folder.resize(folder.find('\0'));
+    return folder;
+}
+
+std::string findExecutable()
+{
+    const std::string found = readExecutablePath();
+    if (!found.empty())
+        return found;
+    const char* path = std::getenv("PATH");
+    return executableFromCommand(program_invocation_name ? program_invocation_name : "",
+                                 path ? std::optional<std::string>(path) : std::nullopt, currentFolder());
+}
+
+} // namespace
+
+std::string executableFromCommand(const std::string& command, const std::optional<std::string>& path,
+                                  const std::string& currentFolder)
+{
+    if (command.empty())
+        return {};
+    // A relative folder lies in the current one; without that, it is nowhere.
+    const auto inFolder = [&](const std::string& folder) {
+        std::string base = folder.empty() || folder == "." ? currentFolder : folder;
+        if (!base.empty() && base.front() != '/')
+            base = currentFolder.empty() ? std::string() : currentFolder + "/" + base;
+        return base.empty() ? std::string() : base + "/" + command;
+    };
+    if (command.find('/') != std::string::npos) {
+        const std::string file = command.front() == '/' ? command : inFolder(".");
+        return isExecutableFile(file) ? resolved(file) : std::string();
+    }
+    const std::string folders = path ? *path : defaultSearchPath();
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t colon = folders.find(':', at);
+        const std::string file = inFolder(folders.substr(at, colon == std::string::npos ? std::string::npos : colon - at));
+        if (!file.empty() && isExecutableFile(file))
+            return resolved(file);
+        if (colon == std::string::npos)
+            return {};
+        at = colon + 1;
+    }
+}
+
 std::string ParamStr0()
 {
-    static const std::string path = readExecutablePath();
+    static const std::string path = findExecutable();
     return path;
 }
 

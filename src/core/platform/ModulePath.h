@@ -1,9 +1,13 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 // The full path of the running executable, as the system reported it when
-// it was first asked; empty if the system cannot tell. The answer is kept,
+// it was first asked. Where the system cannot tell (no /proc mounted), the
+// command the program was started with is followed as the shell found it
+// (executableFromCommand with argv[0], PATH and the current folder); empty
+// when even that finds nothing. The answer is kept,
 // so the path stays the same when the file is later replaced (a package
 // upgrade or a rebuild renames a new file over it) or removed. main() asks
 // first thing, before anything can have replaced the file.
@@ -13,6 +17,17 @@ std::string ParamStr0();
 // file behind the running program has been replaced or removed, the system
 // adds " (deleted)" to the name; that mark is never part of the path.
 std::string readExecutablePath();
+
+// The executable a shell ran for command (the program's argv[0]): a command
+// with a "/" names its file, from currentFolder when relative; a bare name
+// is looked up in each folder of path in turn (an empty entry or "." is
+// currentFolder, a relative one lies in it; no path at all means the
+// system's default one), and the
+// first executable plain file wins. The answer is the file's full path
+// with every link resolved, as the system would report it; empty when
+// there is no such file.
+std::string executableFromCommand(const std::string& command, const std::optional<std::string>& path,
+                                  const std::string& currentFolder);
 
 // The path without the " (deleted)" the system adds to the name of a
 // running executable whose file is gone.

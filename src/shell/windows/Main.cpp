@@ -25,6 +25,7 @@
 #include <QToolButton>
 
 #include <exception>
+#include <vector>
 
 TfrmMain* frmMain = nullptr;
 
@@ -199,12 +200,15 @@ void TfrmMain::bindSwatch(ColorSwatch* swatch)
 void TfrmMain::FormCreate(QObject*)
 {
     {
-        // Each value takes effect before the next key is read.
+        // The four values come from one reading of the file, so all of them
+        // are one copy's; each takes effect before the next is applied.
         const TIniFile settings = settingsFile();
-        m_frame->setTop(settings.ReadInteger(kSettingsSection, "Top", 0));
-        m_frame->setLeft(settings.ReadInteger(kSettingsSection, "Left", 0));
-        m_frame->setWidth(settings.ReadInteger(kSettingsSection, "Width", 500));
-        m_frame->setHeight(settings.ReadInteger(kSettingsSection, "Height", 400));
+        const std::vector<int32_t> saved = settings.ReadIntegers(
+            kSettingsSection, {{"Top", 0}, {"Left", 0}, {"Width", 500}, {"Height", 400}});
+        m_frame->setTop(saved[0]);
+        m_frame->setLeft(saved[1]);
+        m_frame->setWidth(saved[2]);
+        m_frame->setHeight(saved[3]);
     }
 
     // The layout is laid out lazily when the window is first shown; the
@@ -218,13 +222,14 @@ void TfrmMain::FormCreate(QObject*)
 
 void TfrmMain::FormClose(QObject*, TCloseAction&)
 {
-    // Each value is taken just before its key is written; a failed write
-    // raises, which leaves the window open.
+    // The four values go into the file in one write, so another copy
+    // closing at the same moment never mixes its values with ours; a failed
+    // write raises, which leaves the window open.
     TIniFile settings = settingsFile();
-    settings.WriteInteger(kSettingsSection, "Top", m_frame->Top());
-    settings.WriteInteger(kSettingsSection, "Left", m_frame->Left());
-    settings.WriteInteger(kSettingsSection, "Width", m_frame->Width());
-    settings.WriteInteger(kSettingsSection, "Height", m_frame->Height());
+    settings.WriteIntegers(kSettingsSection, {{"Top", m_frame->Top()},
+                                              {"Left", m_frame->Left()},
+                                              {"Width", m_frame->Width()},
+                                              {"Height", m_frame->Height()}});
 }
 
 void TfrmMain::FormCloseQuery(QObject*, bool& CanClose)
@@ -461,11 +466,12 @@ void TfrmMain::btnVersionClick(QObject*)
     Application->desktop().ShowModal(*frmVersion, this);
 }
 
-// The FileVersion text of the running executable's version record; empty
-// when the record, its translation list or the value is missing.
+// The FileVersion text of the running executable's version record, as it
+// lies in the program's memory; empty when the record, its translation list
+// or the value is missing.
 void TfrmMain::GetFileVersionString(std::string& VersionText)
 {
-    VersionText = versioninfo::fileVersionString(runningImagePath());
+    VersionText = versioninfo::ownFileVersionString(runningImagePath());
 }
 
 void TfrmMain::btnExitClick(QObject*)
