@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -385,18 +387,21 @@ TEST(JpegCodecTest, GrayscaleFileLoadsAsPalettedGreys)
     }
 }
 
+// Four-component files store CMYK the way Adobe's applications do: each
+// sample is 255 minus the ink. Nearly every such file in the world was
+// written so, marker or not, and every common reader takes them so.
 TEST(JpegCodecTest, FourComponentFilesAreConvertedToRgb)
 {
     struct Case {
         const char* name;
         J_COLOR_SPACE fileSpace;
-        bool adobeMarker; // Adobe's writers store the samples inverted
+        bool adobeMarker;
         bool paletteDisplay;
     };
     const Case cases[] = {
         {"Adobe CMYK", JCS_CMYK, true, false},
         {"Adobe YCCK", JCS_YCCK, true, false},
-        {"plain CMYK", JCS_CMYK, false, false},
+        {"CMYK without the Adobe marker", JCS_CMYK, false, false},
         {"Adobe CMYK on a paletted display", JCS_CMYK, true, true},
     };
     for (const Case& c : cases) {
@@ -408,7 +413,7 @@ TEST(JpegCodecTest, FourComponentFilesAreConvertedToRgb)
                 const int rest = 255 - k;
                 for (int ink : {rest - redOf(color), rest - greenOf(color), rest - blueOf(color), k}) {
                     const int inkScaled = ink == k || rest == 0 ? ink : ink * 255 / rest;
-                    cmyk.data.push_back(std::uint8_t(c.adobeMarker ? 255 - inkScaled : inkScaled));
+                    cmyk.data.push_back(std::uint8_t(255 - inkScaled));
                 }
             }
         const Bytes file = writeWithLibjpeg(cmyk, [&](jpeg_compress_struct& info) {
@@ -430,38 +435,89 @@ TEST(JpegCodecTest, FourComponentFilesAreConvertedToRgb)
     }
 }
 
-// The samples of a CMYK file are ink amounts; only Adobe's APP14 marker
-// says they are stored inverted (255 for no ink). The same samples thus
-// read as one colour without the marker and as another with it.
-TEST(JpegCodecTest, OnlyTheAdobeMarkerMakesCmykSamplesInverted)
+// The same samples read as the same colour with and without Adobe's APP14
+// marker: 255 is no ink, 0 full ink.
+TEST(JpegCodecTest, CmykSamplesReadInvertedWithOrWithoutTheAdobeMarker)
 {
     struct Case {
         std::uint8_t c, m, y, k;
-        bool adobeMarker;
         TColor expected;
     };
     const Case cases[] = {
-        {0, 255, 255, 0, false, clRed},   // magenta and yellow ink, no black
-        {0, 255, 255, 0, true, clBlack},  // inverted: full cyan and black ink
-        {255, 0, 0, 255, false, clBlack}, // full cyan and black ink
-        {255, 0, 0, 255, true, clRed},    // inverted: magenta and yellow ink
-        {0, 0, 0, 0, false, clWhite},     // no ink at all
-        {255, 255, 255, 255, true, clWhite},
-        {0, 0, 0, 128, false, rgb(127, 127, 127)},
+        {255, 0, 0, 255, clRed},       // magenta and yellow ink, no black
+        {0, 255, 255, 0, clBlack},     // full cyan and black ink
+        {255, 255, 255, 255, clWhite}, // no ink at all
+        {0, 0, 0, 0, clBlack},
+        {255, 255, 255, 128, rgb(128, 128, 128)},
+        {200, 100, 50, 230, rgb(180, 90, 45)},
     };
-    for (const Case& c : cases) {
-        Samples cmyk{16, 16, 4, JCS_CMYK, {}};
-        for (int i = 0; i < 16 * 16; ++i)
-            cmyk.data.insert(cmyk.data.end(), {c.c, c.m, c.y, c.k});
-        const Bytes file = writeWithLibjpeg(cmyk, [&](jpeg_compress_struct& info) {
-            jpeg_set_colorspace(&info, JCS_CMYK);
-            info.write_Adobe_marker = c.adobeMarker;
-            jpeg_set_quality(&info, 95, TRUE);
-        });
+    for (const Case& c : cases)
+        for (const bool adobeMarker : {true, false}) {
+            Samples cmyk{16, 16, 4, JCS_CMYK, {}};
+            for (int i = 0; i < 16 * 16; ++i)
+                cmyk.data.insert(cmyk.data.end(), {c.c, c.m, c.y, c.k});
+            const Bytes file = writeWithLibjpeg(cmyk, [&](jpeg_compress_struct& info) {
+                jpeg_set_colorspace(&info, JCS_CMYK);
+                info.write_Adobe_marker = adobeMarker;
+                jpeg_set_quality(&info, 95, TRUE);
+            });
+            const Bitmap loaded = decodeJpeg(file.data(), file.size());
+            expectNear(loaded.pixel(8, 8), c.expected, 3,
+                       "samples " + std::to_string(c.c) + "," + std::to_string(c.m) + "," + std::to_string(c.y) +
+                           "," + std::to_string(c.k) + (adobeMarker ? " with" : " without") + " the Adobe marker");
+        }
+}
+
+// A binary PPM (P6, maxval 255) as rows of RGB samples.
+Samples readPpm(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maxval = 0;
+    Samples s;
+    in >> magic >> s.width >> s.height >> maxval;
+    in.get();
+    EXPECT_EQ(magic, "P6") << path;
+    EXPECT_EQ(maxval, 255) << path;
+    s.data.resize(std::size_t(s.width) * std::size_t(s.height) * 3);
+    in.read(reinterpret_cast<char*>(s.data.data()), std::streamsize(s.data.size()));
+    EXPECT_TRUE(in) << path;
+    return s;
+}
+
+Bytes readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// CMYK and YCCK files with and without Adobe's marker, each beside the
+// picture djpeg -dct float shows for it (tests/fixtures/cmyk/README.md):
+// every pixel within 2 of djpeg's on every channel.
+TEST(JpegCodecTest, FourComponentFilesLoadAsDjpegShowsThem)
+{
+    const std::string folder = std::string(ZUNPAKO_FIXTURES_DIR) + "/cmyk/";
+    for (const char* name : {"cmyk-adobe", "cmyk-plain", "cmyk-jfif", "ycck-adobe"}) {
+        const Bytes file = readFile(folder + name + ".jpg");
+        ASSERT_FALSE(file.empty()) << name;
+        const Samples djpeg = readPpm(folder + name + ".ppm");
         const Bitmap loaded = decodeJpeg(file.data(), file.size());
-        expectNear(loaded.pixel(8, 8), c.expected, 3,
-                   "samples " + std::to_string(c.c) + "," + std::to_string(c.m) + "," + std::to_string(c.y) + "," +
-                       std::to_string(c.k) + (c.adobeMarker ? " with" : " without") + " the Adobe marker");
+        ASSERT_EQ(loaded.width(), djpeg.width) << name;
+        ASSERT_EQ(loaded.height(), djpeg.height) << name;
+        EXPECT_EQ(loaded.bitsPerPixel(), 24) << name;
+        int differing = 0;
+        for (int y = 0; y < djpeg.height; ++y)
+            for (int x = 0; x < djpeg.width; ++x) {
+                const std::uint8_t* rgb = &djpeg.data[(std::size_t(y) * djpeg.width + x) * 3];
+                const TColor found = loaded.pixel(x, y);
+                const bool near = std::abs(redOf(found) - rgb[0]) <= 2 && std::abs(greenOf(found) - rgb[1]) <= 2 &&
+                                  std::abs(blueOf(found) - rgb[2]) <= 2;
+                if (!near && differing++ < 3)
+                    ADD_FAILURE() << name << " at (" << x << ", " << y << "): (" << int(redOf(found)) << ", "
+                                  << int(greenOf(found)) << ", " << int(blueOf(found)) << "), djpeg ("
+                                  << int(rgb[0]) << ", " << int(rgb[1]) << ", " << int(rgb[2]) << ")";
+            }
+        EXPECT_EQ(differing, 0) << name << ": pixels further than 2 from djpeg's";
     }
 }
 

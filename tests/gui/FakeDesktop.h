@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QPrinter>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -76,6 +77,16 @@ public:
     {
         ++defaultPrinterAsks;
         return defaultPrinterAnswer ? defaultPrinterAnswer() : nullptr;
+    }
+
+    // The queue's defaults for a printer (by default none: portrait, the
+    // printer's own page size), and the names asked for.
+    PrinterDefaults queueDefaults;
+    QStringList defaultsAsked;
+    PrinterDefaults printerDefaults(const QString& name) override
+    {
+        defaultsAsked << name;
+        return queueDefaults;
     }
 
     bool printerInstalled(const QString& name) override

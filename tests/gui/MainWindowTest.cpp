@@ -649,6 +649,42 @@ private slots:
         QCOMPARE(paper().width(), 640);
     }
 
+    // Clear makes a paper as large as the control again: a still cursor
+    // beyond a small loaded picture is on the paper now, with no pointer
+    // event to say so. The resting brush wakes and goes on from the size it
+    // kept there, shrinking with the button up, growing with it held.
+    void clearWakesABrushRestingBeyondASmallPicture_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::newRow("released beyond the picture") << false;
+        QTest::newRow("held beyond the picture") << true;
+    }
+    void clearWakesABrushRestingBeyondASmallPicture()
+    {
+        QFETCH(bool, held);
+        restartWithPointerEvents();
+        form->imgPaper->picture.assign(Bitmap(100, 100, 24));
+        QCoreApplication::processEvents();
+        emit form->imgPaper->OnMouseMove(Qt::NoModifier, 50, 50);
+        desktop.movePointer(form->imgPaper->mapToGlobal(QPoint(50, 50)));
+        desktop.setLeftButton(true);
+        QVERIFY(tick(30));
+        QCOMPARE(form->brush().BrushSize, 30);
+
+        emit form->imgPaper->OnMouseMove(Qt::NoModifier, 300, 200);
+        desktop.movePointer(form->imgPaper->mapToGlobal(QPoint(300, 200)));
+        desktop.setLeftButton(held);
+        QCOMPARE(ticksUntilRest(), 1);
+        QCOMPARE(form->brush().BrushSize, 30);
+
+        QTest::keyClick(form.get(), Qt::Key_C);
+        QVERIFY(!desktop.ticks->resting());
+        QVERIFY(tick(10));
+        QCOMPARE(form->brush().BrushSize, held ? 40 : 20);
+        QCOMPARE(paper().pixel(300, 200), clBlack);
+        QCOMPARE(paper().pixel(300 - (held ? 20 : 14), 200), clBlack);
+    }
+
     // A command's box switches the timer off and on: the first tick after
     // it looks afresh, whatever happened to the pointer meanwhile.
     void theFirstTickAfterACommandsBoxComes()

@@ -109,6 +109,75 @@ private slots:
         QVERIFY(form->Timer1->Enabled());
     }
 
+    // The first setup dialog starts from the page size and orientation of
+    // the default printer's queue; the page is then laid out for them, and
+    // a later dialog starts from what the user confirmed.
+    void theFirstSetupStartsFromTheQueuesDefaults_data()
+    {
+        QTest::addColumn<QPageSize::PageSizeId>("size");
+        QTest::addColumn<QPageLayout::Orientation>("orientation");
+        QTest::newRow("Letter, landscape") << QPageSize::Letter << QPageLayout::Landscape;
+        QTest::newRow("A5, portrait") << QPageSize::A5 << QPageLayout::Portrait;
+        QTest::newRow("A4, landscape") << QPageSize::A4 << QPageLayout::Landscape;
+    }
+    void theFirstSetupStartsFromTheQueuesDefaults()
+    {
+        QFETCH(QPageSize::PageSizeId, size);
+        QFETCH(QPageLayout::Orientation, orientation);
+        installPrinter(output());
+        desktop.queueDefaults = PrinterDefaults{QPageSize(size), orientation};
+        QList<QPageLayout> shown;
+        desktop.printerAnswer = [&](QPrinter& printer) {
+            shown << printer.pageLayout();
+            return true;
+        };
+        form->imgPaper->picture.assign(Bitmap(100, 50, 24));
+        form->btnPrint->click();
+        QCOMPARE(shownTexts(), QStringList());
+        QCOMPARE(desktop.defaultsAsked.size(), 1);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0].pageSize().id(), size);
+        QCOMPARE(shown[0].orientation(), orientation);
+        QCOMPARE(pdfPages(output()), 1);
+
+        // The user turns the page in the dialog: the next one starts there,
+        // and the queue is not asked again.
+        const QPageLayout::Orientation other =
+            orientation == QPageLayout::Landscape ? QPageLayout::Portrait : QPageLayout::Landscape;
+        desktop.printerAnswer = [&](QPrinter& printer) {
+            shown << printer.pageLayout();
+            printer.setPageOrientation(other);
+            return true;
+        };
+        form->btnPrint->click();
+        form->btnPrint->click();
+        QCOMPARE(shown.size(), 3);
+        QCOMPARE(shown[2].orientation(), other);
+        QCOMPARE(shown[2].pageSize().id(), size);
+        QCOMPARE(desktop.defaultsAsked.size(), 1);
+    }
+
+    // The page rectangle follows the queue's default orientation: the
+    // paper is stretched over the printable area turned for a landscape
+    // default.
+    void thePageFollowsTheQueuesDefaultOrientation()
+    {
+        installPrinter(output());
+        TRect portrait;
+        TRect landscape;
+        for (const auto orientation : {QPageLayout::Portrait, QPageLayout::Landscape}) {
+            TPrinter printer(desktop);
+            desktop.queueDefaults = PrinterDefaults{QPageSize(QPageSize::A4), orientation};
+            printer.TakeDefaultPrinter();
+            printer.BeginDoc();
+            (orientation == QPageLayout::Portrait ? portrait : landscape) = printer.PageRect();
+            printer.Abort();
+        }
+        QVERIFY(portrait.height() > portrait.width());
+        QCOMPARE(landscape.width(), portrait.height());
+        QCOMPARE(landscape.height(), portrait.width());
+    }
+
     void aFailedPrintShowsItsErrorPrintsNothingAndTheNextOneWorks_data()
     {
         QTest::addColumn<Situation>("situation");

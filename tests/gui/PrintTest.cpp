@@ -57,6 +57,7 @@ public:
     }
     std::unique_ptr<QPrinter> defaultPrinter() override { return QtDesktop().defaultPrinter(); }
     bool printerInstalled(const QString& name) override { return QtDesktop().printerInstalled(name); }
+    PrinterDefaults printerDefaults(const QString& name) override { return QtDesktop().printerDefaults(name); }
 
     QStringList messages;
     int setupCalls = 0;
@@ -142,6 +143,29 @@ public:
     }
     QueueBack(const QueueBack&) = delete;
     QueueBack& operator=(const QueueBack&) = delete;
+};
+
+// Sets the zpdf queue's default page size and orientation (lpadmin), as
+// cups.py sets its page size, and gives it back A4 in portrait however the
+// test ends.
+class QueueDefaultsBack {
+public:
+    QueueDefaultsBack() = default;
+    ~QueueDefaultsBack() { set(QStringLiteral("A4"), 3); }
+    QueueDefaultsBack(const QueueDefaultsBack&) = delete;
+    QueueDefaultsBack& operator=(const QueueDefaultsBack&) = delete;
+
+    // orientation: IPP's orientation-requested, 3 portrait, 4 landscape.
+    static void set(const QString& pageSize, int orientation)
+    {
+        QProcess process;
+        process.start(QStringLiteral("lpadmin"),
+                      {QStringLiteral("-p"), QStringLiteral("zpdf"), QStringLiteral("-o"),
+                       QStringLiteral("PageSize=") + pageSize, QStringLiteral("-o"),
+                       QStringLiteral("media-default=") + pageSize.toLower(), QStringLiteral("-o"),
+                       QStringLiteral("orientation-requested-default=%1").arg(orientation)});
+        process.waitForFinished(60000);
+    }
 };
 
 // Every job the scheduler has taken, finished or not.
@@ -418,6 +442,7 @@ private slots:
     void printsOnThePrintableAreaOfTheSheet();
     void failedDrawingPrintsNothingAndTheNextPrintWorks();
     void vanishedPrinterIsNotValid();
+    void theQueuesDefaultsStartThePrinter();
     void openDocumentRefusesSetupAndSecondDocument();
     void drawingThePageCannotCarryPrintsNothing_data();
     void drawingThePageCannotCarryPrintsNothing();
@@ -687,6 +712,46 @@ void PrintTest::failedDrawingPrintsNothingAndTheNextPrintWorks()
     waitForJobAndRead(++m_finished, job);
     QCOMPARE(job.pages, 1);
     QCOMPARE(jobsTaken(), taken + 1);
+}
+
+// A new printer object takes the page size and orientation the queue
+// starts its jobs with; a landscape page comes out turned onto the sheet
+// once, as when landscape is chosen in the dialog, not turned again by the
+// queue's default.
+void PrintTest::theQueuesDefaultsStartThePrinter()
+{
+    const QueueDefaultsBack defaultsBack;
+    QueueDefaultsBack::set(QStringLiteral("Letter"), 4);
+    TPrinter printer(m_desktop);
+    printer.TakeDefaultPrinter();
+    QVERIFY(printer.printer());
+    QCOMPARE(printer.printer()->pageLayout().orientation(), QPageLayout::Landscape);
+    QCOMPARE(printer.printer()->pageLayout().pageSize().id(), QPageSize::Letter);
+
+    const Bitmap paper = cornerPaper(32, 16, 24);
+    printer.BeginDoc();
+    drawBitmapStretched(printer.Canvas(), printer.PageRect(), paper);
+    printer.EndDoc();
+    PrintedJob job;
+    waitForJobAndRead(++m_finished, job);
+    const SheetArea area = sheetArea(ppdOf(QStringLiteral("zpdf")), QStringLiteral("Letter"));
+    QVERIFY(!area.printable.isEmpty());
+    checkStretched(job, paper, area.printable.size().transposed() / 72.0, true);
+    const int turnsOnLandscapeDefault = turnsShowingPaper(job.raster, nonWhiteBox(job.raster), paper);
+
+    QueueDefaultsBack::set(QStringLiteral("A4"), 3);
+    TPrinter portrait(m_desktop);
+    portrait.TakeDefaultPrinter();
+    QCOMPARE(portrait.printer()->pageLayout().orientation(), QPageLayout::Portrait);
+    QCOMPARE(portrait.printer()->pageLayout().pageSize().id(), QPageSize::A4);
+
+    // Landscape chosen on a portrait queue: the page lies the same way.
+    portrait.printer()->setPageOrientation(QPageLayout::Landscape);
+    portrait.BeginDoc();
+    drawBitmapStretched(portrait.Canvas(), portrait.PageRect(), paper);
+    portrait.EndDoc();
+    waitForJobAndRead(++m_finished, job);
+    QCOMPARE(turnsShowingPaper(job.raster, nonWhiteBox(job.raster), paper), turnsOnLandscapeDefault);
 }
 
 void PrintTest::vanishedPrinterIsNotValid()

@@ -177,21 +177,18 @@ std::uint8_t scaled(unsigned a, unsigned b)
     return std::uint8_t((a * b + 127) / 255);
 }
 
-// Adobe's applications store CMYK inverted (255 means no ink) and say so
-// with their APP14 marker; other writers store ink amounts.
-void convertCmykRow(const std::uint8_t* cmyk, std::uint8_t* bgr, JDIMENSION width, bool inverted)
+// Four-component files hold CMYK the way Adobe's applications write it:
+// each sample is 255 minus the ink, so 255 means no ink. Nearly every CMYK
+// file was written so, with Adobe's APP14 marker or without it, and the
+// common readers (djpeg, Pillow, ImageMagick) all read them so; YCCK comes
+// out of libjpeg in the same form.
+void convertCmykRow(const std::uint8_t* cmyk, std::uint8_t* bgr, JDIMENSION width)
 {
     for (JDIMENSION x = 0; x < width; ++x, cmyk += 4, bgr += 3) {
-        unsigned c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
-        if (!inverted) {
-            c = 255 - c;
-            m = 255 - m;
-            y = 255 - y;
-            k = 255 - k;
-        }
-        bgr[0] = scaled(y, k);
-        bgr[1] = scaled(m, k);
-        bgr[2] = scaled(c, k);
+        const unsigned k = cmyk[3];
+        bgr[0] = scaled(cmyk[2], k);
+        bgr[1] = scaled(cmyk[1], k);
+        bgr[2] = scaled(cmyk[0], k);
     }
 }
 
@@ -206,7 +203,7 @@ void readRows(Decoder& d)
         if (jpeg_read_scanlines(&info, &row, 1) != 1)
             ERREXIT(&info, JERR_INPUT_EOF);
         if (d.kind == OutputKind::Cmyk)
-            convertCmykRow(d.cmykRow, d.target.row(y), info.output_width, info.saw_Adobe_marker);
+            convertCmykRow(d.cmykRow, d.target.row(y), info.output_width);
     }
     // jpeg_finish_decompress is left out on purpose: it would only read what
     // follows the picture, and junk there must not cost a decoded picture.

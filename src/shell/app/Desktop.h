@@ -2,6 +2,8 @@
 
 #include "app/Timer.h"
 
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPoint>
 #include <QPointF>
 #include <QString>
@@ -38,6 +40,13 @@ struct FileDialog {
     std::string FileName;  // the full path last confirmed
 };
 
+// What a printer's queue gives a job that asks for nothing else: its page
+// size (invalid when the queue names none) and its orientation.
+struct PrinterDefaults {
+    QPageSize pageSize;
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+};
+
 // Everything the program asks of a person or of the system while it runs.
 // The Qt implementation is the one the program ships; tests answer through
 // their own.
@@ -67,6 +76,10 @@ public:
     // resolution; null when the system names no default printer or the one
     // it names is not installed.
     virtual std::unique_ptr<QPrinter> defaultPrinter() = 0;
+
+    // The page size and orientation the named printer's queue starts its
+    // jobs with, which Qt does not give a new printer.
+    virtual PrinterDefaults printerDefaults(const QString& name) = 0;
 
     // Whether the system has a printer of that name now: a printer chosen
     // earlier may have been removed since.

@@ -5,6 +5,7 @@
 #include "app/OwnPointerWatch.h"
 #include "app/X11Pointer.h"
 #include "app/X11Screen.h"
+#include "print/QueueDefaults.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -120,6 +121,15 @@ std::unique_ptr<QPrinter> QtDesktop::defaultPrinter()
     if (info.isNull())
         return nullptr;
     return std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+}
+
+// The page size as Qt reads it from the queue; the orientation from CUPS.
+PrinterDefaults QtDesktop::printerDefaults(const QString& name)
+{
+    PrinterDefaults defaults;
+    defaults.pageSize = QPrinterInfo::printerInfo(name).defaultPageSize();
+    defaults.orientation = queueDefaultOrientation(name);
+    return defaults;
 }
 
 bool QtDesktop::printerInstalled(const QString& name)

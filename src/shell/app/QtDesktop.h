@@ -18,6 +18,7 @@ public:
     bool Execute(FileDialog& dialog) override;
     int ShowModal(QDialog& dialog, QWidget* owner) override;
     std::unique_ptr<QPrinter> defaultPrinter() override;
+    PrinterDefaults printerDefaults(const QString& name) override;
     bool printerInstalled(const QString& name) override;
     bool executePrinterSetup(QPrinter& printer) override;
     QPoint CursorPos() override;

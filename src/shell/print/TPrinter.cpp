@@ -8,7 +8,9 @@
 
 #include <QObject>
 #include <QPainter>
+#include <QPrintEngine>
 #include <QPrinter>
+#include <QStringList>
 #include <QTransform>
 
 namespace {
@@ -24,6 +26,29 @@ QPageLayout sheetLayout(const QPrinter& printer)
     sheet.setMode(QPageLayout::StandardMode);
     sheet.setMargins(sheet.minimumMargins());
     return sheet;
+}
+
+// Asks for the sheet upright in the job's options: the page is already
+// turned onto it, and a queue whose default orientation is landscape would
+// turn the whole sheet once more. Qt's CUPS engine passes these name and
+// value pairs on to the job (its PPK_CupsOptions key); other engines ignore
+// the key.
+void askForUprightSheet(QPrinter& printer)
+{
+    constexpr auto kCupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00); // Qt's PPK_CupsOptions
+    const QString name = QStringLiteral("orientation-requested");
+    const QString portrait = QStringLiteral("3"); // IPP's portrait
+    QStringList options = printer.printEngine()->property(kCupsOptions).toStringList();
+    bool found = false;
+    for (qsizetype i = 0; i + 1 < options.size(); i += 2) {
+        if (options[i] == name) {
+            options[i + 1] = portrait;
+            found = true;
+        }
+    }
+    if (!found)
+        options << name << portrait;
+    printer.printEngine()->setProperty(kCupsOptions, options);
 }
 
 // Gives the printer back the layout it had, on every way out.
@@ -72,6 +97,12 @@ void TPrinter::TakeDefaultPrinter()
         throw EPrinter(msg::NoDefaultPrinter);
     // The document name the spooler shows stays empty.
     printer->setDocName(QString());
+    // Qt starts a new printer on its own page size in portrait, whatever the
+    // queue says; the setup dialog and the page start from the queue's own.
+    const PrinterDefaults defaults = m_desktop.printerDefaults(printer->printerName());
+    if (defaults.pageSize.isValid())
+        printer->setPageSize(defaults.pageSize);
+    printer->setPageOrientation(defaults.orientation);
     m_printer = std::move(printer);
 }
 
@@ -135,6 +166,7 @@ void TPrinter::EndDoc()
     const LayoutGuard keepChoice(*m_printer);
     if (!m_printer->setPageLayout(sheet))
         throw EPrinter(msg::InvalidPrinter);
+    askForUprightSheet(*m_printer);
     QPainter out;
     if (!out.begin(m_printer.get()))
         throw EPrinter(msg::InvalidPrinter);

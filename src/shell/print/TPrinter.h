@@ -26,10 +26,12 @@ class QPrinter;
 // The page always goes to the printer upright on the sheet, with the
 // printer's own margins (the printable area the queue reports for the
 // sheet); a landscape page is turned onto it here, a quarter turn
-// counter-clockwise, as CUPS turns landscape pages by default. Qt keeps a
-// sheet's portrait margins unturned in landscape, and the spooler turns a
-// landscape page whichever way the printer's driver says (a thing Qt does not
-// tell), so neither could place a landscape page on the printable area.
+// counter-clockwise, as CUPS turns landscape pages by default, and the job
+// asks for the sheet upright, so that a queue whose default orientation is
+// landscape does not turn it once more. Qt keeps a sheet's portrait margins
+// unturned in landscape, and the spooler turns a landscape page whichever
+// way the printer's driver says (a thing Qt does not tell), so neither could
+// place a landscape page on the printable area.
 class TPrinter {
 public:
     explicit TPrinter(Desktop& desktop);
@@ -38,7 +40,8 @@ public:
     TPrinter& operator=(const TPrinter&) = delete;
 
     // Gives the object the system's default printer with its default settings
-    // if it has no printer yet. Throws EPrinter "デフォルト プリンタが存在しません"
+    // if it has no printer yet: the page size and orientation its queue
+    // starts jobs with. Throws EPrinter "デフォルト プリンタが存在しません"
     // when there is no default printer; the next call tries again.
     void TakeDefaultPrinter();
 

@@ -167,6 +167,10 @@ void TfrmMain::bindEvents()
     connect(imgPaper, &PaperWidget::OnMouseMove, this, [this](Qt::KeyboardModifiers shift, int x, int y) {
         Application->Dispatch([&] { imgPaperMouseMove(imgPaper, shift, x, y); });
     });
+    // A paper of another extent can bring the cursor onto the paper without
+    // any pointer event (Clear under a cursor beyond a small loaded picture):
+    // a resting brush wakes to look.
+    connect(imgPaper, &PaperWidget::pictureReplaced, this, &TfrmMain::wakeBrush);
     const std::pair<QToolButton*, void (TfrmMain::*)(QObject*)> clicks[] = {
         {btnClear, &TfrmMain::btnClearClick},     {btnSave, &TfrmMain::btnSaveClick},
         {btnLoad, &TfrmMain::btnLoadClick},       {btnPrint, &TfrmMain::btnPrintClick},

@@ -93,10 +93,12 @@ TPoint PaperWidget::LocalToClient(const QPointF& local) const
 
 void PaperWidget::pictureChanged(const TRect* rect)
 {
-    if (rect)
+    if (rect) {
         update(toWidget(*rect));
-    else
-        update();
+        return;
+    }
+    update();
+    emit pictureReplaced();
 }
 
 QRect PaperWidget::toWidget(const TRect& paperRect) const

@@ -31,6 +31,10 @@ signals:
     // The mouse moved over the control, or anywhere during a left-button
     // press that began on it; X and Y are paper pixels.
     void OnMouseMove(Qt::KeyboardModifiers Shift, int X, int Y);
+    // The picture was emptied or replaced by another bitmap (Clear, a
+    // resize, a load, the new paper made after them): its extent, and with
+    // it whether the cursor lies on the paper, may have changed.
+    void pictureReplaced();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
