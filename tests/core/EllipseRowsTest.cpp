@@ -70,7 +70,11 @@ TEST(EllipseRows, TheCanvasPaintsEveryPixelByTheRule)
         int x1, y1, x2, y2;
     } boxes[] = {{10, 10, 30, 30}, {3, 5, 4, 6},     {3, 5, 5, 7},      {-5, -5, 10, 10}, {40, 2, 57, 19},
                  {7, 31, 28, 52},  {0, 0, 48, 48},   {-30, -30, 78, 78}, {12, 12, 13, 25}, {5, 9, 41, 20},
-                 {30, 30, 1, 1},   {-2, 20, 9, 31},  {20, -3, 27, 4},   {1, 1, 1, 9}};
+                 {30, 30, 1, 1},   {-2, 20, 9, 31},  {20, -3, 27, 4},   {1, 1, 1, 9},
+                 // The largest disc with a table, and one beyond it, whose
+                 // left edges cross the paper.
+                 {10, 24 - 32768, 10 + 65536, 24 + 32768},
+                 {10, 24 - 70000, 10 + 140000, 24 + 70000}};
     for (const auto& b : boxes) {
         Bitmap paper = Bitmap::whitePaper(kSide, kSide);
         Canvas canvas(paper);
