@@ -13,15 +13,27 @@
 //                                               how much resident memory a read,
 //                                               a write and the plain read take
 //                                               on top of what the process held
+//   FilesBench --write-large=FOLDER             writes large.bmp (16384 x 16384,
+//                                               24 bits) and large.jpg (8000 x
+//                                               6000) there
+//   FilesBench --load-peak=FILE --format=bmp|jpeg
+//                                               loads FILE once in place of a
+//                                               1920 x 1080 paper, as the Load
+//                                               command does, and prints the
+//                                               time it took and the memory
+//                                               before and at the peak (VmRSS,
+//                                               VmHWM) as JSON
 
 #include "BenchPaper.h"
 
 #include "files/BmpCodec.h"
 #include "files/PictureFile.h"
 #include "files/ProfileFile.h"
+#include "paper/Picture.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -333,6 +345,76 @@ void writePpm(const Bitmap& p, const std::string& path)
     check(std::fclose(f) == 0, "fclose");
 }
 
+// A 24-bit BMP file of the given size, written a row at a time: a smooth
+// colour ramp, so that no file system or cache can make light of it.
+void writeLargeBmp(const std::string& path, std::int32_t width, std::int32_t height)
+{
+    const std::size_t rowBytes = std::size_t(Bitmap::rowSize(width, 24));
+    const std::uint64_t imageSize = std::uint64_t(rowBytes) * std::uint64_t(height);
+    constexpr std::uint32_t kHeaders = 14 + 40;
+    std::vector<std::uint8_t> header(kHeaders, 0);
+    const auto put32 = [&header](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            header[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
+    };
+    header[0] = 'B';
+    header[1] = 'M';
+    put32(2, std::uint32_t(kHeaders + imageSize));
+    put32(10, kHeaders);
+    put32(14, 40);
+    put32(18, std::uint32_t(width));
+    put32(22, std::uint32_t(height));
+    header[26] = 1;
+    header[28] = 24;
+    put32(34, std::uint32_t(imageSize));
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    check(f != nullptr, "fopen");
+    check(std::fwrite(header.data(), 1, header.size(), f) == header.size(), "fwrite");
+    std::vector<std::uint8_t> row(rowBytes, 0);
+    for (std::int32_t y = 0; y < height; ++y) {
+        for (std::int32_t x = 0; x < width; ++x) {
+            row[3 * std::size_t(x)] = std::uint8_t(x);
+            row[3 * std::size_t(x) + 1] = std::uint8_t(y);
+            row[3 * std::size_t(x) + 2] = std::uint8_t((x >> 8) ^ (y >> 8));
+        }
+        check(std::fwrite(row.data(), 1, row.size(), f) == row.size(), "fwrite");
+    }
+    check(std::fclose(f) == 0, "fclose");
+}
+
+// A line of /proc/self/status in bytes: VmRSS, VmHWM.
+std::uint64_t statusBytes(const char* field)
+{
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    check(f != nullptr, "fopen /proc/self/status");
+    char line[256];
+    std::uint64_t kib = 0;
+    const std::size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, length) == 0 && line[length] == ':')
+            kib = std::strtoull(line + length + 1, nullptr, 10);
+    std::fclose(f);
+    return kib * 1024;
+}
+
+// One load as the Load command makes it: the new picture is read while the
+// paper it replaces is still held, then takes its place.
+int loadPeak(const std::string& path, const std::string& format)
+{
+    Picture picture;
+    picture.canvas(1920, 1080);
+    const std::uint64_t before = statusBytes("VmRSS");
+    const auto start = std::chrono::steady_clock::now();
+    Bitmap loaded = loadPicture(path, format == "jpeg" ? PictureFormat::Jpeg : PictureFormat::Bmp);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const std::uint64_t paperBytes = loaded.byteCount();
+    picture.assign(std::move(loaded));
+    std::printf("{\"seconds\": %.6f, \"before\": %llu, \"peak\": %llu, \"paper\": %llu}\n", seconds,
+                (unsigned long long)before, (unsigned long long)statusBytes("VmHWM"),
+                (unsigned long long)paperBytes);
+    return 0;
+}
+
 bool takeFlag(int& argc, char** argv, const char* name, std::string& value)
 {
     const std::size_t length = std::strlen(name);
@@ -363,6 +445,17 @@ int main(int argc, char** argv)
         g_dir = memoryDir;
         printSettingsMemory();
         return 0;
+    }
+    std::string large;
+    if (takeFlag(argc, argv, "--write-large=", large)) {
+        writeLargeBmp(large + "/large.bmp", 16384, 16384);
+        savePicture(bench::paintedPaper(8000, 6000), large + "/large.jpg", PictureFormat::Jpeg);
+        return 0;
+    }
+    std::string peakOf, format = "bmp";
+    if (takeFlag(argc, argv, "--load-peak=", peakOf)) {
+        takeFlag(argc, argv, "--format=", format);
+        return loadPeak(peakOf, format);
     }
     takeFlag(argc, argv, "--dir=", g_dir);
     benchmark::Initialize(&argc, argv);

@@ -104,6 +104,100 @@ def median_wall(command, repetitions, env=None, cwd=None):
     return statistics.median(times)
 
 
+# Pillow's load of a file, timed inside its own process, with the memory
+# before it and at the peak. The file is as large as the program takes, far
+# above Pillow's guard against decompression bombs, on purpose.
+PILLOW_LOAD = r"""
+import json, sys, time
+from PIL import Image
+Image.MAX_IMAGE_PIXELS = None
+def status(field):
+    with open("/proc/self/status") as f:
+        for line in f:
+            if line.startswith(field + ":"):
+                return int(line.split()[1]) * 1024
+before = status("VmRSS")
+start = time.perf_counter()
+with open(sys.argv[1], "rb") as f:
+    Image.open(f).load()
+seconds = time.perf_counter() - start
+print(json.dumps({"seconds": seconds, "before": before, "peak": status("VmHWM")}))
+"""
+
+
+# Debian's python3-pil serves the system's Python, which may not be the one
+# running this script (a virtual environment, pyenv).
+PILLOW_PYTHON = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
+
+
+def json_of(command):
+    out = subprocess.run(command, check=True, capture_output=True, text=True, timeout=600)
+    return json.loads(out.stdout.strip().splitlines()[-1])
+
+
+def wall_and_peak(command):
+    """Wall time of a whole program and its peak memory (its maximum resident
+    set), as GNU time reports it: the resource usage of a child of this
+    script would count this script's own memory, copied by the fork."""
+    out = subprocess.run(["/usr/bin/time", "-f", "peak %M"] + command, stdin=subprocess.DEVNULL,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, check=True)
+    peak = int(re.findall(r"^peak (\d+)$", out.stderr, re.M)[-1]) * 1024
+    return median_wall(command, 1), peak
+
+
+def large_loads(files_bench, folder, repetitions):
+    """Loads of a 16384 x 16384 24-bit BMP and an 8000 x 6000 JPEG, each in a
+    process of its own in place of a 1920 x 1080 paper, by turns with Pillow
+    and djpeg on the same files. Medians; the first round warms the caches.
+    The files are made here and deleted after."""
+    subprocess.run([files_bench, "--write-large=" + folder], check=True)
+    bmp, jpg = os.path.join(folder, "large.bmp"), os.path.join(folder, "large.jpg")
+    runs = {"bmp": [], "pillow": [], "jpeg": [], "djpeg": []}
+    try:
+        for i in range(repetitions + 1):
+            results = {
+                "bmp": json_of([files_bench, "--load-peak=" + bmp, "--format=bmp"]),
+                "pillow": json_of([PILLOW_PYTHON, "-c", PILLOW_LOAD, bmp]),
+                "jpeg": json_of([files_bench, "--load-peak=" + jpg, "--format=jpeg"]),
+            }
+            seconds, peak = wall_and_peak(["djpeg", "-dct", "float", "-outfile", os.devnull, jpg])
+            results["djpeg"] = {"seconds": seconds, "peak": peak}
+            if i:
+                for key, result in results.items():
+                    runs[key].append(result)
+    finally:
+        for path in (bmp, jpg):
+            if os.path.exists(path):
+                os.remove(path)
+    medians = {}
+    for key, rs in runs.items():
+        for field in rs[0]:
+            medians[key + "_" + field] = statistics.median(r[field] for r in rs)
+        if "paper" in rs[0]:
+            medians[key + "_floor"] = statistics.median(r["before"] + r["paper"] for r in rs)
+    return medians
+
+
+def large_rows(large):
+    rows = []
+    peak, floor = large["bmp_peak"], large["bmp_floor"]
+    rows.append(Row("BMP load, 16384×16384 24-bit: peak memory (VmHWM)", peak, "MB",
+                    "memory before the load + the new paper", floor, "≤ 1.1×", peak <= 1.1 * floor))
+    rows.append(Row("  Pillow, the same file", large["pillow_peak"], "MB", "this program's peak", peak,
+                    "report", None))
+    rows.append(Row("BMP load, 16384×16384 24-bit: time", large["bmp_seconds"], "s",
+                    "Pillow Image.open(f).load()", large["pillow_seconds"], "≤ 1×",
+                    large["bmp_seconds"] <= large["pillow_seconds"]))
+    peak, floor = large["jpeg_peak"], large["jpeg_floor"]
+    rows.append(Row("JPEG load, 8000×6000: peak memory (VmHWM)", peak, "MB",
+                    "memory before the load + the new paper", floor, "≤ 1.1×", peak <= 1.1 * floor))
+    rows.append(Row("  djpeg -dct float, the same file (no picture kept)", large["djpeg_peak"], "MB",
+                    "this program's peak", peak, "report", None))
+    rows.append(Row("JPEG load, 8000×6000: time", large["jpeg_seconds"], "s", "djpeg -dct float",
+                    large["djpeg_seconds"], "≤ 1.15×", large["jpeg_seconds"] <= 1.15 * large["djpeg_seconds"]))
+    return rows
+
+
 def vm_rss(pid):
     with open("/proc/%d/status" % pid) as status:
         for line in status:
@@ -309,15 +403,24 @@ def print_table(rows):
 
 
 def machine():
-    model = "unknown CPU"
+    """The processor as /proc/cpuinfo names it, with its family, model and
+    stepping (a virtual machine's model name may say only "AMD EPYC"), its
+    clock and cache; the system; the load average."""
+    fields = {}
     try:
         with open("/proc/cpuinfo") as info:
             for line in info:
-                if line.startswith("model name"):
-                    model = line.split(":", 1)[1].strip()
-                    break
+                if not line.strip():
+                    break  # the first processor is enough
+                key, _, value = line.partition(":")
+                fields[key.strip()] = value.strip()
     except OSError:
         pass
+    model = fields.get("model name", "unknown CPU")
+    if "cpu family" in fields:
+        model += " (family %s, model %s, stepping %s, %s MHz, %s cache)" % (
+            fields.get("cpu family"), fields.get("model", "?"), fields.get("stepping", "?"),
+            fields.get("cpu MHz", "?").split(".")[0], fields.get("cache size", "?"))
     try:
         with open("/proc/loadavg") as f:
             load = f.read().split()[0]
@@ -339,6 +442,10 @@ def main():
     for tool in ("cjpeg", "djpeg", "convert", "Xvfb", "openbox", "xdotool"):
         if shutil.which(tool) is None:
             sys.exit("bench: %s is missing (scripts/setup installs it)" % tool)
+    if not os.path.exists("/usr/bin/time"):
+        sys.exit("bench: GNU time (/usr/bin/time) is missing (scripts/setup installs it)")
+    if subprocess.run([PILLOW_PYTHON, "-c", "import PIL"], capture_output=True).returncode != 0:
+        sys.exit("bench: Pillow (python3-pil) is missing (scripts/setup installs it)")
 
     stamp = datetime.datetime.now().strftime("%Y-%m-%d %H:%M")
     about = machine()
@@ -361,6 +468,8 @@ def main():
                                          out_jpg], reps),
             "convert_load": median_wall(["convert", "-define", "jpeg:dct-method=float", jpg, "null:"], reps),
         }
+        log("large BMP and JPEG loads beside Pillow and djpeg (FilesBench --load-peak)")
+        large = large_loads(exe("bench", "FilesBench"), work, 1 if args.quick else 3)
         with harness.Session(width=SCREEN[0], height=SCREEN[1]) as session:
             log("tick and repaint (PaperBench)")
             paper = google_benchmark([exe("bench", "PaperBench")], session.client_env(), reps)
@@ -387,8 +496,8 @@ def main():
     print("Machine: %s" % about)
     print("Medians of %d runs (tick rate: %d runs of %d s; at rest: one run of %d s; the display 10 ms "
           "away: one run of %d s).\n" % (reps, 1 if args.quick else 3, seconds, rest_seconds, seconds))
-    print_table(rows_for(paper, paper16, files, tools, rate, start) + settings_rows(files, memory)
-                + rest_rows(at_rest, far, at_rest_wayland))
+    print_table(rows_for(paper, paper16, files, tools, rate, start) + large_rows(large)
+                + settings_rows(files, memory) + rest_rows(at_rest, far, at_rest_wayland))
 
 
 if __name__ == "__main__":

@@ -1,12 +1,20 @@
 // libFuzzer target: the BMP reader, and the writer on whatever it accepts.
 //
 // A file the reader accepts must come back from the writer as a file the
-// reader accepts again, the same size and depth.
+// reader accepts again, the same size and depth. The same bytes read as a
+// file, with the headers in a head of varying length, must give the same
+// picture or the same error as read from memory.
 #include "files/BmpCodec.h"
 #include "platform/Exception.h"
+#include "platform/InputFile.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <typeinfo>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -40,6 +48,45 @@ bool declaresHugePicture(const std::uint8_t* data, std::size_t size)
     return width * height > FuzzPixels;
 }
 
+// One file in memory for every input, rewritten each time.
+int inputFile()
+{
+    static const int fd = ::memfd_create("bmp", MFD_CLOEXEC);
+    return fd;
+}
+
+// The kind and message of the error a read throws, "" when it loads.
+template <class Read>
+std::string errorOf(Read read, Bitmap& picture)
+{
+    try {
+        picture = read();
+    } catch (const Exception& e) {
+        return std::string(typeid(e).name()) + e.what();
+    }
+    return {};
+}
+
+bool samePicture(const Bitmap& a, const Bitmap& b)
+{
+    return a.width() == b.width() && a.height() == b.height() && a.bitsPerPixel() == b.bitsPerPixel() &&
+           a.byteCount() == b.byteCount() && (a.byteCount() == 0 || std::memcmp(a.bits(), b.bits(), a.byteCount()) == 0) &&
+           a.colorTable() == b.colorTable() && a.masks() == b.masks() &&
+           a.fileInfo().originalFile == b.fileInfo().originalFile && a.fileInfo().bottomUp == b.fileInfo().bottomUp;
+}
+
+// The input read as a file; the head is anything from the file header on,
+// so that the headers and colour table sometimes fit and sometimes not.
+std::string readAsFile(const std::uint8_t* data, std::size_t size, Bitmap& picture)
+{
+    const int fd = inputFile();
+    if (fd < 0 || ::ftruncate(fd, 0) != 0 || ::pwrite(fd, data, size, 0) != ssize_t(size))
+        std::abort();
+    const std::size_t head = 14 + (size == 0 ? 0 : data[size - 1]) * 8;
+    const InputFile file("/proc/self/fd/" + std::to_string(fd));
+    return errorOf([&] { return readBmpFile(file, head); }, picture);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -47,11 +94,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (declaresHugePicture(data, size))
         return -1; // kept out of the corpus
     Bitmap picture;
-    try {
-        picture = decodeBmp(data, size);
-    } catch (const Exception&) {
+    const std::string error = errorOf([&] { return decodeBmp(data, size); }, picture);
+    Bitmap fromFile;
+    if (readAsFile(data, size, fromFile) != error || (error.empty() && !samePicture(fromFile, picture)))
+        std::abort();
+    if (!error.empty())
         return 0; // refused with the user's message: the wanted outcome
-    }
     const std::vector<std::uint8_t> file = encodeBmp(picture);
     const Bitmap again = decodeBmp(file.data(), file.size());
     if (again.width() != picture.width() || again.height() != picture.height() ||

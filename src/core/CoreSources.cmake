@@ -11,6 +11,7 @@ set(ZUNPAKO_CORE_SOURCES
     paper/Types.h
     paper/Bitmap.h paper/Bitmap.cpp
     paper/DisplayFormat.h paper/DisplayFormat.cpp
+    paper/EllipseRows.h paper/EllipseRows.cpp
     paper/Canvas.h paper/Canvas.cpp
     paper/Picture.h paper/Picture.cpp
     paper/Brush.h paper/Brush.cpp

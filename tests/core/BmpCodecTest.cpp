@@ -1,4 +1,5 @@
 #include "BmpBuilder.h"
+#include "BmpReadEveryWay.h"
 
 #include "files/BmpCodec.h"
 #include "paper/Canvas.h"
@@ -142,7 +143,7 @@ TEST_P(BmpVariantTest, ReadDrawWriteReadBack)
 {
     const Variant& v = GetParam();
     const Bytes file = buildBmp(v.layout);
-    Bitmap picture = decodeBmp(file.data(), file.size());
+    Bitmap picture = readBmpEveryWay(file.data(), file.size());
     expectPixels(picture, v.layout, nullptr, 0);
     EXPECT_EQ(picture.bitsPerPixel(), isRunLength(v.layout) ? 32 : v.layout.bits);
     if (v.exactRewrite) {
@@ -195,7 +196,7 @@ TEST(BmpLayout, FreshPaperIs32BitsBottomUpWithoutColourTable)
 TEST(BmpLayout, EmptyPictureIsAnEmptyFileBothWays)
 {
     EXPECT_TRUE(encodeBmp(Bitmap()).empty());
-    const Bitmap empty = decodeBmp(nullptr, 0);
+    const Bitmap empty = readBmpEveryWay(nullptr, 0);
     EXPECT_EQ(empty.width(), 0);
     EXPECT_EQ(empty.height(), 0);
 }
@@ -204,7 +205,7 @@ TEST(BmpLayout, ImportantColoursKeptUntilSomethingIsDrawn)
 {
     const Layout l{40, 8, 0, false, {}, 8};
     const Bytes file = buildBmp(l);
-    Bitmap picture = decodeBmp(file.data(), file.size());
+    Bitmap picture = readBmpEveryWay(file.data(), file.size());
     EXPECT_EQ(get32(encodeBmp(picture), 50), Important);
     stamp(picture, clRed);
     EXPECT_EQ(get32(encodeBmp(picture), 50), 0u);
@@ -251,7 +252,7 @@ TEST(BmpDefinedResults, PixelDataEndingEarlyLeavesTheRestBlack)
     const std::size_t rowBytes = 24; // 7 pixels x 3 bytes, padded to 24
     file.resize(file.size() - (2 * rowBytes - 5)); // rows 4, 3 and 2 and one pixel of row 1 remain
     set32(file, 2, 0); // a writer that leaves the file size out
-    const Bitmap picture = decodeBmp(file.data(), file.size());
+    const Bitmap picture = readBmpEveryWay(file.data(), file.size());
     for (std::int32_t x = 0; x < Width; ++x) {
         EXPECT_EQ(picture.pixel(x, 2), patternColour(l, x, 2));
         EXPECT_EQ(picture.pixel(x, 0), clBlack);
@@ -267,7 +268,7 @@ TEST(BmpDefinedResults, RunLengthSkipsAndEarlyEndLeaveBlack)
     // blue pixel in the third row from the bottom; the data stops there.
     const Bytes rle{2, 2, 0, 0, 0, 2, 3, 1, 1, 4};
     const Bytes file = buildBmp(l, &rle);
-    const Bitmap picture = decodeBmp(file.data(), file.size());
+    const Bitmap picture = readBmpEveryWay(file.data(), file.size());
     for (std::int32_t y = 0; y < Height; ++y)
         for (std::int32_t x = 0; x < Width; ++x) {
             TColor expected = clBlack;
@@ -296,7 +297,7 @@ TEST(BmpDefinedResults, PixelOffsetHonouredOnlyWhenItPointsPastTheTable)
     set32(bogus, 10, 20); // inside the info header
 
     for (const Bytes* file : {&gap, &bogus}) {
-        const Bitmap picture = decodeBmp(file->data(), file->size());
+        const Bitmap picture = readBmpEveryWay(file->data(), file->size());
         expectPixels(picture, l, nullptr, 0);
     }
 }
@@ -309,7 +310,7 @@ TEST(BmpDefinedResults, PaddingBitsAreNotPixels)
     const std::uint32_t offset = get32(file, 10);
     for (std::int32_t i = 0; i < Height; ++i)
         file[offset + 4 * i] = 0x01;
-    const Bitmap picture = decodeBmp(file.data(), file.size());
+    const Bitmap picture = readBmpEveryWay(file.data(), file.size());
     for (std::int32_t x = 0; x < Width; ++x)
         EXPECT_EQ(picture.pixel(x, 0), clBlack);
 }

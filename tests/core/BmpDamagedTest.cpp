@@ -1,4 +1,5 @@
 #include "BmpBuilder.h"
+#include "BmpReadEveryWay.h"
 #include "SamePicture.h"
 
 #include "files/BmpCodec.h"
@@ -142,10 +143,10 @@ TEST_P(BmpDamagedTest, RefusedWithItsError)
 {
     const Damage& d = GetParam();
     Bytes file = buildBmp(d.base);
-    ASSERT_NO_THROW(decodeBmp(file.data(), file.size())) << "the undamaged file loads";
+    ASSERT_NO_THROW(readBmpEveryWay(file.data(), file.size())) << "the undamaged file loads";
     d.damage(file);
     try {
-        decodeBmp(file.data(), file.size());
+        readBmpEveryWay(file.data(), file.size());
         ADD_FAILURE() << "loaded";
     } catch (const EReadError& e) {
         EXPECT_EQ(d.expected, Kind::ReadError) << e.what();
@@ -251,7 +252,7 @@ TEST_P(BmpDefinedTest, LoadsAndIsWrittenBackAsTheSamePicture)
     Bytes file = buildBmp(d.base);
     d.damage(file);
     Bitmap loaded;
-    ASSERT_NO_THROW(loaded = decodeBmp(file.data(), file.size()));
+    ASSERT_NO_THROW(loaded = readBmpEveryWay(file.data(), file.size()));
     ASSERT_EQ(loaded.width(), Width);
     ASSERT_EQ(loaded.height(), Height);
     for (std::int32_t y = 0; y < Height; ++y)
@@ -296,7 +297,7 @@ TEST(BmpDamagedRle, InvalidDataIsRefusedBeforeTheHugePictureIsMade)
         GTEST_SKIP() << "address space already limited below 512 MiB";
     ASSERT_EQ(setrlimit(RLIMIT_AS, &low), 0);
     try {
-        decodeBmp(file.data(), file.size());
+        readBmpEveryWay(file.data(), file.size());
         ADD_FAILURE() << "loaded";
     } catch (const EInvalidGraphic&) {
     } catch (const Exception& e) {

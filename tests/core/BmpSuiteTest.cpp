@@ -4,6 +4,7 @@
 // questionable files load or are refused but never crash, and those the rules
 // decide look like the good file they vary.
 
+#include "BmpReadEveryWay.h"
 #include "SamePicture.h"
 
 #include "files/BmpCodec.h"
@@ -79,7 +80,7 @@ TEST(BmpSuite, GoodFilesMatchTheirReferences)
         SCOPED_TRACE(name);
         const Bytes file = readFile(SuiteDir / "good" / (name + ".bmp"));
         Bitmap picture;
-        ASSERT_NO_THROW(picture = decodeBmp(file.data(), file.size()));
+        ASSERT_NO_THROW(picture = bmptest::readBmpEveryWay(file.data(), file.size()));
         const std::size_t size = std::size_t(picture.width()) * std::size_t(picture.height()) * 3;
         Bytes reference = rgbOf(SuiteDir / "reference" / (name + ".png"));
         ASSERT_FALSE(reference.empty()) << "no reference picture (is ImageMagick installed?)";
@@ -177,7 +178,7 @@ TEST(BmpSuite, BadFilesLoadWhereTheRulesSayAndAreRefusedOtherwise)
         ASSERT_FALSE(file.empty());
         if (f.outcome == Outcome::Loads) {
             Bitmap picture;
-            ASSERT_NO_THROW(picture = decodeBmp(file.data(), file.size()));
+            ASSERT_NO_THROW(picture = bmptest::readBmpEveryWay(file.data(), file.size()));
             EXPECT_EQ(picture.width(), 127);
             EXPECT_EQ(picture.height(), 64);
             const auto& table = picture.colorTable();
@@ -190,7 +191,7 @@ TEST(BmpSuite, BadFilesLoadWhereTheRulesSayAndAreRefusedOtherwise)
             continue;
         }
         try {
-            decodeBmp(file.data(), file.size());
+            bmptest::readBmpEveryWay(file.data(), file.size());
             ADD_FAILURE() << "loaded";
         } catch (const EInvalidGraphic& e) {
             EXPECT_EQ(f.outcome, Outcome::InvalidGraphic) << e.what();
@@ -217,7 +218,7 @@ TEST(BmpSuite, QuestionableFilesLoadOrAreRefusedCleanly)
         SCOPED_TRACE(name);
         const Bytes file = readFile(SuiteDir / "questionable" / (name + ".bmp"));
         try {
-            const Bitmap picture = decodeBmp(file.data(), file.size());
+            const Bitmap picture = bmptest::readBmpEveryWay(file.data(), file.size());
             // Whatever loaded can be written and read back as the same picture.
             const Bytes written = encodeBmp(picture);
             expectSamePicture(decodeBmp(written.data(), written.size()), picture);
@@ -256,7 +257,7 @@ TEST(BmpSuite, QuestionableFilesTheRulesDecideLookLikeTheirGoodTwin)
         SCOPED_TRACE(f.name);
         const Bytes file = readFile(SuiteDir / "questionable" / (std::string(f.name) + ".bmp"));
         Bitmap picture;
-        ASSERT_NO_THROW(picture = decodeBmp(file.data(), file.size()));
+        ASSERT_NO_THROW(picture = bmptest::readBmpEveryWay(file.data(), file.size()));
         expectLooksLike(picture, f.twin, ~std::size_t(0), clBlack);
     }
 }

@@ -1,6 +1,7 @@
 #include "files/BmpCodec.h"
 
 #include "files/ByteReader.h"
+#include "platform/InputFile.h"
 #include "platform/Exception.h"
 #include "platform/Messages.h"
 
@@ -197,7 +198,8 @@ ColorMasks readMasks(ByteReader& in, InfoHeader& h)
 // header, or a field of 0) the table has an entry for every index, unless
 // the pixel data offset shows the pixels begin earlier: then the table is
 // short and ends there.
-std::vector<RgbQuad> readColorTable(ByteReader& in, const InfoHeader& h, const FileHeader& f)
+std::vector<RgbQuad> readColorTable(ByteReader& in, const InfoHeader& h, const FileHeader& f,
+                                    std::uint64_t fileSize)
 {
     const bool paletted = h.bitCount <= MaxPaletteBits;
     const std::uint32_t entrySize = h.isCore() ? TripleBytes : QuadBytes;
@@ -206,7 +208,7 @@ std::vector<RgbQuad> readColorTable(ByteReader& in, const InfoHeader& h, const F
         entries = h.colorsUsed;
     } else if (paletted) {
         const std::size_t start = in.position();
-        if (f.pixelOffset > start && f.pixelOffset <= in.size() && f.pixelOffset < start + entries * entrySize)
+        if (f.pixelOffset > start && f.pixelOffset <= fileSize && f.pixelOffset < start + entries * entrySize)
             entries = (f.pixelOffset - start) / entrySize;
     }
     if (entries > in.remaining() / entrySize)
@@ -224,11 +226,35 @@ std::vector<RgbQuad> readColorTable(ByteReader& in, const InfoHeader& h, const F
 // The file header's offset is honoured when it points past the colour
 // table and into the file: some writers leave a gap there. Offsets that
 // point back into the headers or the table are bogus and ignored.
-std::size_t pixelDataStart(const FileHeader& f, const ByteReader& in)
+std::uint64_t pixelDataStart(const FileHeader& f, const ByteReader& in, std::uint64_t fileSize)
 {
-    if (f.pixelOffset >= in.position() && f.pixelOffset <= in.size())
+    if (f.pixelOffset >= in.position() && f.pixelOffset <= fileSize)
         return f.pixelOffset;
     return in.position();
+}
+
+// Everything before the pixel data, read and checked.
+struct Layout {
+    FileHeader file;
+    InfoHeader header;
+    ColorMasks masks;
+    std::vector<RgbQuad> table;
+    std::uint64_t pixelStart = 0;
+};
+
+// Reads the headers, masks and colour table from the bytes the reader holds,
+// which may be only the first part of a file of fileSize bytes: a read past
+// them throws EReadError as the end of the file would.
+Layout readLayout(ByteReader& in, std::uint64_t fileSize)
+{
+    Layout l;
+    l.file = readFileHeader(in);
+    l.header = readInfoHeader(in);
+    checkInfoHeader(l.header);
+    l.masks = readMasks(in, l.header);
+    l.table = readColorTable(in, l.header, l.file, fileSize);
+    l.pixelStart = pixelDataStart(l.file, in, fileSize);
+    return l;
 }
 
 BmpFileInfo fileInfoOf(const InfoHeader& h)
@@ -255,31 +281,68 @@ void checkIndices(const Bitmap& picture)
                 invalid(); // an index beyond the colour table
 }
 
-// Rows stored as they are. The pixel data is as long as the image size field
-// says, or a whole picture when it says 0, but never longer than what the
-// file holds; the rows it does not reach stay zero (black or colour 0).
-Bitmap readUncompressed(const std::uint8_t* data, std::size_t available, const InfoHeader& h,
-                        std::vector<RgbQuad> table, const ColorMasks& masks)
+// Rows stored as they are, read from the pixel data straight into their
+// place in the picture, the first row of a bottom-up file into its last. The
+// pixel data is as long as the image size field says, or a whole picture
+// when it says 0, but never longer than what the file holds; the rows it
+// does not reach stay zero (black or colour 0). Pixels is where the pixel
+// data comes from: read(offset, into, count) fills into with count bytes
+// from offset on.
+template <class Pixels>
+Bitmap readUncompressed(const Pixels& pixels, std::uint64_t available, const Layout& l)
 {
+    const InfoHeader& h = l.header;
     const std::int64_t rowBytes = Bitmap::rowSize(h.width, h.bitCount);
     const std::int64_t rows = h.rows();
     const std::uint64_t needed = std::uint64_t(rowBytes) * std::uint64_t(rows);
     const std::uint64_t declared = h.imageSize != 0 ? h.imageSize : needed;
     const std::uint64_t length = std::min<std::uint64_t>(declared, available);
 
-    Bitmap picture(std::int32_t(h.width), std::int32_t(rows), h.bitCount, std::move(table), masks);
-    for (std::int64_t i = 0; i < rows; ++i) {
-        const std::uint64_t from = std::uint64_t(i) * std::uint64_t(rowBytes);
-        if (from >= length)
-            break;
-        const std::uint64_t count = std::min<std::uint64_t>(std::uint64_t(rowBytes), length - from);
-        const std::int32_t y = std::int32_t(h.topDown() ? i : rows - 1 - i);
-        std::memcpy(picture.scanLine(y), data + from, std::size_t(count));
+    Bitmap picture(std::int32_t(h.width), std::int32_t(rows), h.bitCount, l.table, l.masks);
+    if (h.topDown()) {
+        // The file's rows are the picture's, in the same order and padding.
+        pixels.read(0, picture.bits(), std::size_t(std::min<std::uint64_t>(length, needed)));
+    } else {
+        for (std::int64_t i = 0; i < rows; ++i) {
+            const std::uint64_t from = std::uint64_t(i) * std::uint64_t(rowBytes);
+            if (from >= length)
+                break;
+            const std::uint64_t count = std::min<std::uint64_t>(std::uint64_t(rowBytes), length - from);
+            pixels.read(from, picture.scanLine(std::int32_t(rows - 1 - i)), std::size_t(count));
+        }
     }
     if (h.bitCount <= MaxPaletteBits)
         checkIndices(picture);
     return picture;
 }
+
+// Pixel data held in memory.
+class PixelsInMemory {
+public:
+    explicit PixelsInMemory(const std::uint8_t* data) : m_data(data) {}
+    void read(std::uint64_t offset, std::uint8_t* into, std::size_t count) const
+    {
+        std::memcpy(into, m_data + offset, count);
+    }
+
+private:
+    const std::uint8_t* m_data;
+};
+
+// Pixel data read from the file where it lies.
+class PixelsInFile {
+public:
+    PixelsInFile(const InputFile& file, std::uint64_t start) : m_file(&file), m_start(start) {}
+    void read(std::uint64_t offset, std::uint8_t* into, std::size_t count) const
+    {
+        if (!m_file->readAt(m_start + offset, into, count))
+            cutShort();
+    }
+
+private:
+    const InputFile* m_file;
+    std::uint64_t m_start;
+};
 
 // Decodes RLE8 or RLE4 data into a 32-bit picture. Pixels the data skips
 // (deltas, early ends of line, data that stops early) stay black. A run or
@@ -533,25 +596,71 @@ namespace {
 Bitmap decode(const std::uint8_t* data, std::size_t size)
 {
     ByteReader in(data, size);
-    const FileHeader file = readFileHeader(in);
-    InfoHeader header = readInfoHeader(in);
-    checkInfoHeader(header);
-    const ColorMasks masks = readMasks(in, header);
-    std::vector<RgbQuad> table = readColorTable(in, header, file);
-
-    const std::size_t start = pixelDataStart(file, in);
+    Layout layout = readLayout(in, size);
+    const std::size_t start = std::size_t(layout.pixelStart);
     const std::size_t available = size - start;
-    if (header.isRunLength()) {
+    if (layout.header.isRunLength()) {
+        const InfoHeader& header = layout.header;
         const std::size_t length = header.imageSize != 0 ? std::min<std::size_t>(header.imageSize, available)
                                                          : available;
-        Bitmap picture = RleDecoder(header, table).decode(ByteReader(data + start, length));
+        Bitmap picture = RleDecoder(header, layout.table).decode(ByteReader(data + start, length));
         picture.fileInfo() = fileInfoOf(header);
         picture.fileInfo().originalFile.assign(data, data + size);
         return picture;
     }
-    Bitmap picture = readUncompressed(data + start, available, header, std::move(table), masks);
-    picture.fileInfo() = fileInfoOf(header);
+    Bitmap picture = readUncompressed(PixelsInMemory(data + start), available, layout);
+    picture.fileInfo() = fileInfoOf(layout.header);
     return picture;
+}
+
+// The whole file in memory, decoded there.
+Bitmap decodeWholeFile(const InputFile& file)
+{
+    if (file.size() > std::numeric_limits<std::size_t>::max())
+        tooLarge();
+    std::vector<std::uint8_t> bytes(std::size_t(file.size()));
+    if (!file.readAt(0, bytes.data(), bytes.size()))
+        cutShort();
+    return decode(bytes.data(), bytes.size());
+}
+
+Bitmap read(const InputFile& file, std::size_t headBytes)
+{
+    const std::uint64_t size = file.size();
+    std::vector<std::uint8_t> head(std::size_t(std::min<std::uint64_t>(size, headBytes)));
+    if (!file.readAt(0, head.data(), head.size()))
+        cutShort();
+    Layout layout;
+    try {
+        ByteReader in(head.data(), head.size());
+        layout = readLayout(in, size);
+    } catch (const EReadError&) {
+        if (head.size() == size)
+            throw; // the file itself ends there
+        // Headers and colour table longer than the head: rare enough to
+        // read the whole file for.
+        return decodeWholeFile(file);
+    }
+    // Run-length files are small, and their bytes are kept for the rewrite.
+    if (layout.header.isRunLength())
+        return decodeWholeFile(file);
+    Bitmap picture = readUncompressed(PixelsInFile(file, layout.pixelStart), size - layout.pixelStart, layout);
+    picture.fileInfo() = fileInfoOf(layout.header);
+    return picture;
+}
+
+// Sizes are checked before anything is allocated, but memory may still run
+// out below the largest picture: that is the system's refusal too.
+template <class Read>
+Bitmap refusingWhatDoesNotFit(Read read)
+{
+    try {
+        return read();
+    } catch (const EOutOfResources&) {
+        tooLarge();
+    } catch (const std::bad_alloc&) {
+        tooLarge();
+    }
 }
 
 } // namespace
@@ -560,15 +669,14 @@ Bitmap decodeBmp(const std::uint8_t* data, std::size_t size)
 {
     if (size == 0)
         return Bitmap();
-    // Sizes are checked before anything is allocated, but memory may still
-    // run out below the largest picture: that is the system's refusal too.
-    try {
-        return decode(data, size);
-    } catch (const EOutOfResources&) {
-        tooLarge();
-    } catch (const std::bad_alloc&) {
-        tooLarge();
-    }
+    return refusingWhatDoesNotFit([&] { return decode(data, size); });
+}
+
+Bitmap readBmpFile(const InputFile& file, std::size_t headBytes)
+{
+    if (file.size() == 0)
+        return Bitmap();
+    return refusingWhatDoesNotFit([&] { return read(file, headBytes); });
 }
 
 std::vector<std::uint8_t> encodeBmp(const Bitmap& picture)

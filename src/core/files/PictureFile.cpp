@@ -15,13 +15,19 @@ namespace {
 
 using FileBytes = std::vector<std::uint8_t, LargeBlockAllocator<std::uint8_t>>;
 
-// The whole file in memory. A path that names no readable plain file
-// (missing, denied, a folder, a FIFO) cannot be opened.
+// A path that names no readable plain file (missing, denied, a folder, a
+// FIFO) cannot be opened.
+void checkOpened(const InputFile& file, const std::string& path)
+{
+    if (!file.isOpen())
+        throw EFOpenError(msg::withText(msg::FOpenError, path));
+}
+
+// The whole file in memory.
 FileBytes readPictureFile(const std::string& path)
 {
     InputFile file(path);
-    if (!file.isOpen())
-        throw EFOpenError(msg::withText(msg::FOpenError, path));
+    checkOpened(file, path);
     FileBytes bytes;
     if (file.readAll(bytes) != 0)
         throw EReadError(msg::ReadError);
@@ -54,14 +60,18 @@ void savePicture(const Bitmap& paper, const std::string& path, PictureFormat for
 
 Bitmap loadPicture(const std::string& path, PictureFormat format, const DisplayFormat& display)
 {
-    const FileBytes bytes = readPictureFile(path);
     if (format == PictureFormat::Bmp) {
-        Bitmap picture = decodeBmp(bytes.data(), bytes.size());
+        // Read in place: a large picture costs its own memory once, not the
+        // file's bytes beside it.
+        InputFile file(path);
+        checkOpened(file, path);
+        Bitmap picture = readBmpFile(file);
         // Run-length pictures are decoded as the display shows them; the
         // file itself is kept for saving back while nothing is drawn.
         if (isRunLength(picture) && picture.bitsPerPixel() != display.bitsPerPixel)
             return display.converted(picture);
         return picture;
     }
+    const FileBytes bytes = readPictureFile(path);
     return decodeJpeg(bytes.data(), bytes.size(), display.isPaletted());
 }

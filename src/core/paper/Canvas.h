@@ -1,6 +1,7 @@
 #pragma once
 
 #include "paper/Bitmap.h"
+#include "paper/EllipseRows.h"
 #include "paper/Types.h"
 
 #include <functional>
@@ -35,8 +36,15 @@ public:
 
 private:
     void changed(const TRect& rect);
+    // Paints the rows of an ellipse that fall in the box, already clipped
+    // to the bitmap.
+    template <class Rows>
+    TRect paintRows(const Rows& rows, const TRect& box);
+    void paintRow(std::int32_t y, const Span& visible, const Span& interior, std::uint32_t pen,
+                  std::uint32_t brush);
 
     Bitmap* m_bitmap;
     TColor m_penColor = clBlack;
     TColor m_brushColor = clWhite;
+    DiscRows m_disc; // the rows of the last disc drawn, kept for the next
 };
