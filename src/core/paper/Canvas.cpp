@@ -34,7 +34,7 @@ struct Span {
 class EllipseRows {
 public:
     EllipseRows(i64 x1, i64 y1, i64 x2, i64 y2)
-        : m_x1(x1), m_y1(y1), m_sumX(x1 + x2), m_sumY(y1 + y2), m_w(x2 - x1), m_h(y2 - y1) {}
+        : m_y1(y1), m_sumX(x1 + x2), m_sumY(y1 + y2), m_w(x2 - x1), m_h(y2 - y1) {}
 
     Span row(i64 y) const
     {
@@ -53,7 +53,7 @@ public:
     }
 
 private:
-    i64 m_x1, m_y1, m_sumX, m_sumY, m_w, m_h;
+    i64 m_y1, m_sumX, m_sumY, m_w, m_h;
 };
 
 Span clip(Span s, i64 left, i64 right)
