@@ -3,7 +3,8 @@
     check_package.py <check> <zunpako_VERSION_ARCH.deb> <version> <app id> <icon sizes, comma-separated>
 
 Checks:
-  contents   the control fields, the file list with owners and modes, a stripped
+  contents   the control fields, the file list with owners and modes, the copyright
+             in the machine-readable form under the Expat licence, a stripped
              executable, and dependencies that cover every library it links
   lintian    Debian's package checker: no error (its whole output is printed)
   desktop    desktop-file-validate on the installed desktop entry: not a word
@@ -108,6 +109,18 @@ def check_contents(pkg):
     extra = sorted(set(entries) - set(expected) - folders)
     check(not extra, "unexpected files in the package: %s" % extra)
 
+    # The copyright in Debian's machine-readable form; the whole program under the MIT licence.
+    with open(pkg.path("/usr/share/doc/%s/copyright" % PACKAGE), encoding="utf-8") as f:
+        paragraphs = [p for p in f.read().split("\n\n") if p.strip()]
+    check(paragraphs[0].startswith(
+        "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"),
+        "the copyright is not in the machine-readable format:\n" + paragraphs[0])
+    files_all = [p for p in paragraphs if p.startswith("Files: *\n")]
+    check(len(files_all) == 1 and "\nLicense: Expat" in files_all[0],
+          "the copyright's Files: * paragraph is not under the Expat licence: %s" % files_all)
+    check(any(p.startswith("License: Expat\n") for p in paragraphs),
+          "the copyright holds no text of the Expat licence")
+
     exe = pkg.path("/usr/bin/Zunpako")
     described = run("file", "-b", exe).stdout
     check(", stripped" in described, "the executable is not stripped: " + described)
@@ -170,6 +183,8 @@ def check_metainfo(pkg):
     check(component.findtext("id") == pkg.app_id, "metainfo id %r" % component.findtext("id"))
     launchable = component.findtext("launchable[@type='desktop-id']")
     check(launchable == pkg.app_id + ".desktop", "launchable %r" % launchable)
+    check(component.findtext("project_license") == "MIT",
+          "project_license %r" % component.findtext("project_license"))
     releases = [r.get("version") for r in component.iter("release")]
     check(releases[:1] == [pkg.version], "newest release %r, the package is %s" % (releases, pkg.version))
 

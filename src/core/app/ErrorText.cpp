@@ -1,10 +1,9 @@
 #include "app/ErrorText.h"
 
-#include <cctype>
+#include "platform/Ascii.h"
 
 namespace {
 constexpr unsigned char kPeriod = 0x2E;
-constexpr unsigned char kFirstMultiByte = 0x80;
 } // namespace
 
 std::string errorBoxText(const std::string& message)
@@ -31,10 +30,9 @@ std::string applicationTitle(const std::string& executablePath)
         while (first < name.size() && (static_cast<unsigned char>(name[first]) & 0xC0) == 0x80)
             ++first;
     }
-    for (std::size_t i = first; i < name.size(); ++i) {
-        const auto c = static_cast<unsigned char>(name[i]);
-        if (c < kFirstMultiByte)
-            name[i] = char(std::tolower(c));
-    }
+    // Only ASCII capitals are lowered, whatever the locale: a single-byte
+    // Turkish locale's tolower would turn I into 0xFD, which is no UTF-8.
+    for (std::size_t i = first; i < name.size(); ++i)
+        name[i] = asciiLower(name[i]);
     return name;
 }

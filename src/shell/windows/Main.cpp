@@ -95,7 +95,18 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::T
     bindEvents();
     // The creation handler runs at the end of construction; an error in it
     // is shown and start-up goes on.
-    Application->Dispatch([this] { (this->*OnCreate)(this); });
+    raiseEvent(OnCreate);
+}
+
+// Runs the handler bound to one of the window's events, with the window as
+// its sender, under the application's error box: an error is shown and ends
+// the event, and the result is false. The handler comes as a copy: g++ 12
+// under UBSan takes a member function pointer read from the table at the call
+// for one that may be uninitialised.
+template <class... Args>
+bool TfrmMain::raiseEvent(void (TfrmMain::*handler)(QObject*, Args&...), Args&... args)
+{
+    return Application->Dispatch([&] { (this->*handler)(this, args...); });
 }
 
 // The desktop outlives the window: its pointer watch must no longer wake
@@ -246,10 +257,10 @@ void TfrmMain::FormCloseQuery(QObject*, bool& CanClose)
 void TfrmMain::Close()
 {
     bool CanClose = true;
-    if (!Application->Dispatch([&] { (this->*OnCloseQuery)(this, CanClose); }) || !CanClose)
+    if (!raiseEvent(OnCloseQuery, CanClose) || !CanClose)
         return;
     TCloseAction Action = caHide;
-    if (!Application->Dispatch([&] { (this->*OnClose)(this, Action); }))
+    if (!raiseEvent(OnClose, Action))
         return;
     if (Action != caNone)
         Application->Terminate();
@@ -274,7 +285,7 @@ void TfrmMain::sessionCloseQuery(QSessionManager& manager)
     if (!manager.allowsInteraction())
         return;
     bool CanClose = true;
-    const bool answered = Application->Dispatch([&] { (this->*OnCloseQuery)(this, CanClose); });
+    const bool answered = raiseEvent(OnCloseQuery, CanClose);
     manager.release();
     if (!answered || !CanClose) {
         manager.cancel();
@@ -314,7 +325,7 @@ void TfrmMain::resizeEvent(QResizeEvent* event)
     if (size() == m_lastSize)
         return;
     m_lastSize = size();
-    Application->Dispatch([this] { (this->*OnResize)(this); });
+    raiseEvent(OnResize);
 }
 
 QToolButton* TfrmMain::commandForKey(int key) const

@@ -92,6 +92,8 @@ private:
     void createControls();
     void createDialogs();
     void bindEvents();
+    template <class... Args>
+    bool raiseEvent(void (TfrmMain::*handler)(QObject*, Args&...), Args&... args);
     void bindSwatch(ColorSwatch* swatch);
     void sessionCloseQuery(QSessionManager& manager);
     QToolButton* commandForKey(int key) const;

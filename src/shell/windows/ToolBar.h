@@ -8,8 +8,6 @@ class ToolBar : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int EdgeHeight = 2;
-
     explicit ToolBar(QWidget* parent = nullptr);
 
 protected:
