@@ -59,7 +59,10 @@ const Bitmap& paper()
     return painted;
 }
 
-std::string inDir(const char* name) { return g_dir + "/" + name; }
+std::string inDir(const char* name)
+{
+    return g_dir + "/" + name;
+}
 
 void check(bool ok, const char* what)
 {
@@ -254,8 +257,9 @@ void SettingsWrite(benchmark::State& state)
     int top = 0;
     for (auto _ : state) {
         // Values of one length, so the file keeps its size.
-        check(writeProfileStrings(path, "SYSTEM", {{"Top", std::to_string(top++ % 10)}, {"Left", "2"},
-                                                   {"Width", "600"}, {"Height", "450"}}),
+        check(writeProfileStrings(
+                  path, "SYSTEM",
+                  {{"Top", std::to_string(top++ % 10)}, {"Left", "2"}, {"Width", "600"}, {"Height", "450"}}),
               "writeProfileStrings");
     }
 }
@@ -410,8 +414,7 @@ int loadPeak(const std::string& path, const std::string& format)
     const std::uint64_t paperBytes = loaded.byteCount();
     picture.assign(std::move(loaded));
     std::printf("{\"seconds\": %.6f, \"before\": %llu, \"peak\": %llu, \"paper\": %llu}\n", seconds,
-                (unsigned long long)before, (unsigned long long)statusBytes("VmHWM"),
-                (unsigned long long)paperBytes);
+                (unsigned long long)before, (unsigned long long)statusBytes("VmHWM"), (unsigned long long)paperBytes);
     return 0;
 }
 

@@ -69,7 +69,10 @@ void holdBrushAt(int size)
     g_desktop->held = true;
 }
 
-Bitmap& paper() { return g_form->imgPaper->picture.bitmap(); }
+Bitmap& paper()
+{
+    return g_form->imgPaper->picture.bitmap();
+}
 
 void Tick(benchmark::State& state)
 {
@@ -143,14 +146,25 @@ void WholeRepaint(benchmark::State& state)
 void registerAll()
 {
     for (int size : {2, 64, 344}) {
-        benchmark::RegisterBenchmark("Tick", Tick)->Arg(size)->UseManualTime()->Iterations(4000)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("Tick", Tick)
+            ->Arg(size)
+            ->UseManualTime()
+            ->Iterations(4000)
+            ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark("MemsetRows", MemsetRows)->Arg(size)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark("StampOnly", StampOnly)->Arg(size)->Unit(benchmark::kMicrosecond);
     }
     benchmark::RegisterBenchmark("CursorQuery", CursorQuery)->Unit(benchmark::kMicrosecond);
     for (int size : {2, 64, 344})
-        benchmark::RegisterBenchmark("Repaint", Repaint)->Arg(size)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("WholeRepaint", WholeRepaint)->UseManualTime()->Iterations(500)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("Repaint", Repaint)
+            ->Arg(size)
+            ->UseManualTime()
+            ->Iterations(2000)
+            ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("WholeRepaint", WholeRepaint)
+        ->UseManualTime()
+        ->Iterations(500)
+        ->Unit(benchmark::kMicrosecond);
 }
 
 // The main window with a 1920 x 1080 paper, the cursor resting on its
@@ -158,7 +172,8 @@ void registerAll()
 bool setUp()
 {
     g_form->show();
-    if (!bench::waitFor([] { return g_form->isVisible() && g_form->windowHandle() && g_form->windowHandle()->isExposed(); }))
+    if (!bench::waitFor(
+            [] { return g_form->isVisible() && g_form->windowHandle() && g_form->windowHandle()->isExposed(); }))
         return false;
     g_form->resize(kPaperWidth, g_form->imgPaper->y() + kPaperHeight);
     if (!bench::waitFor([] { return g_form->imgPaper->size() == QSize(kPaperWidth, kPaperHeight); }))
@@ -193,8 +208,9 @@ int main(int argc, char** argv)
     g_desktop = &desktop;
     g_form = form.get();
     if (!setUp()) {
-        std::fprintf(stderr, "PaperBench: could not set up a %dx%d paper with the cursor on it "
-                             "(paper %dx%d, brush at %d,%d, largest size %d)\n",
+        std::fprintf(stderr,
+                     "PaperBench: could not set up a %dx%d paper with the cursor on it "
+                     "(paper %dx%d, brush at %d,%d, largest size %d)\n",
                      kPaperWidth, kPaperHeight, g_form->imgPaper->width(), g_form->imgPaper->height(),
                      g_form->brush().BrushPos.X, g_form->brush().BrushPos.Y, g_form->brush().BrushSizeMax);
         return 1;

@@ -70,7 +70,8 @@ std::string errorOf(Read read, Bitmap& picture)
 bool samePicture(const Bitmap& a, const Bitmap& b)
 {
     return a.width() == b.width() && a.height() == b.height() && a.bitsPerPixel() == b.bitsPerPixel() &&
-           a.byteCount() == b.byteCount() && (a.byteCount() == 0 || std::memcmp(a.bits(), b.bits(), a.byteCount()) == 0) &&
+           a.byteCount() == b.byteCount() &&
+           (a.byteCount() == 0 || std::memcmp(a.bits(), b.bits(), a.byteCount()) == 0) &&
            a.colorTable() == b.colorTable() && a.masks() == b.masks() &&
            a.fileInfo().originalFile == b.fileInfo().originalFile && a.fileInfo().bottomUp == b.fileInfo().bottomUp;
 }

@@ -18,8 +18,8 @@ bool declaresHugePicture(const std::uint8_t* data, std::size_t size)
 {
     for (std::size_t i = 0; i + 9 <= size; ++i) {
         const std::uint8_t marker = data[i + 1];
-        const bool frame = data[i] == 0xFF && marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 &&
-                           marker != 0xC8 && marker != 0xCC;
+        const bool frame =
+            data[i] == 0xFF && marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (!frame)
             continue;
         const std::int64_t height = data[i + 5] << 8 | data[i + 6];

@@ -54,7 +54,10 @@ void readExecutable(const std::uint8_t* data, std::size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size >= 4 && std::memcmp(data, "\x7F" "ELF", 4) == 0)
+    if (size >= 4 && std::memcmp(data,
+                                 "\x7F"
+                                 "ELF",
+                                 4) == 0)
         readExecutable(data, size);
     else
         walkRecord(data, size);

@@ -203,7 +203,11 @@ std::u16string toUtf16(const std::string& text)
     std::u16string out;
     for (std::size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
-        const int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
+        const int extra = lead < 0x80           ? 0
+                          : (lead >> 5) == 0x6  ? 1
+                          : (lead >> 4) == 0xE  ? 2
+                          : (lead >> 3) == 0x1E ? 3
+                                                : -1;
         if (extra < 0 || i + extra >= text.size())
             throw Failure("not UTF-8: \"" + text + "\"");
         char32_t code = extra == 0 ? lead : lead & (0x3F >> extra);
@@ -307,9 +311,9 @@ std::vector<std::uint8_t> buildRecord(const Record& record)
     BlockWriter out;
     const std::size_t root = out.begin("VS_VERSION_INFO", BinaryValue);
     const FixedInfo& f = record.fixed;
-    out.binaryValue(root, {FixedInfoSignature, FixedInfoStrucVersion, f.fileVersionMS, f.fileVersionLS,
-                           f.productVersionMS, f.productVersionLS, f.flagsMask, f.flags, f.os, f.type,
-                           f.subtype, f.dateMS, f.dateLS});
+    out.binaryValue(root,
+                    {FixedInfoSignature, FixedInfoStrucVersion, f.fileVersionMS, f.fileVersionLS, f.productVersionMS,
+                     f.productVersionLS, f.flagsMask, f.flags, f.os, f.type, f.subtype, f.dateMS, f.dateLS});
 
     const std::size_t strings = out.begin("StringFileInfo", TextValue);
     for (const StringTable& table : record.tables) {

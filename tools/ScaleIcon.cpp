@@ -24,13 +24,13 @@ struct Choice {
     int factor = 0;
 };
 
-int wholeFactor(const QImage &picture, int size)
+int wholeFactor(const QImage& picture, int size)
 {
     const int side = qMax(picture.width(), picture.height());
     return side == 0 ? 0 : size / side;
 }
 
-int fail(const char *what, const char *name)
+int fail(const char* what, const char* name)
 {
     std::fprintf(stderr, "ScaleIcon: %s: %s\n", what, name);
     return EXIT_FAILURE;
@@ -38,7 +38,7 @@ int fail(const char *what, const char *name)
 
 } // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     if (argc < 4) {
         std::fprintf(stderr, "usage: ScaleIcon <size> <out.png> <picture.xpm>...\n");

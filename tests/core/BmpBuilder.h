@@ -18,7 +18,7 @@ using Bytes = std::vector<std::uint8_t>;
 // Eight colours every depth holds exactly (each channel 0 or 255).
 inline const TColor Colours[8] = {clBlack, clWhite, clRed, clLime, clBlue, clYellow, clAqua, clFuchsia};
 
-constexpr std::int32_t Width = 7;  // odd, so every depth pads its rows
+constexpr std::int32_t Width = 7; // odd, so every depth pads its rows
 constexpr std::int32_t Height = 5;
 constexpr std::int32_t Resolution = 2835;
 constexpr std::uint32_t Important = 3;
@@ -28,15 +28,18 @@ struct Layout {
     int bits = 32;
     std::uint32_t compression = 0; // 0 none, 1 RLE8, 2 RLE4, 3 bit fields
     bool topDown = false;
-    ColorMasks masks;              // written for compression 3
-    int paletteSize = 0;           // colour-table entries written, colours Colours[i % 8]
+    ColorMasks masks;    // written for compression 3
+    int paletteSize = 0; // colour-table entries written, colours Colours[i % 8]
     // The colour table is shorter than the depth allows and the colours-used
     // field 0 (a core header writes only paletteSize entries): only the
     // pixel data offset shows where the table ends.
     bool tableEndsAtPixels = false;
 };
 
-inline bool isPaletted(const Layout& l) { return l.bits <= 8; }
+inline bool isPaletted(const Layout& l)
+{
+    return l.bits <= 8;
+}
 
 // The colour index of each pixel: every row starts two colours on; only
 // indices the depth can hold.
@@ -46,7 +49,10 @@ inline int patternIndex(const Layout& l, std::int32_t x, std::int32_t y)
     return (x + 2 * y) % n;
 }
 
-inline TColor tableColour(int index) { return Colours[index % 8]; }
+inline TColor tableColour(int index)
+{
+    return Colours[index % 8];
+}
 
 inline TColor patternColour(const Layout& l, std::int32_t x, std::int32_t y)
 {

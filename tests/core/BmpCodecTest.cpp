@@ -22,7 +22,10 @@ struct Variant {
     bool exactRewrite; // written back byte for byte while nothing is drawn
 };
 
-void PrintTo(const Variant& v, std::ostream* out) { *out << v.name; }
+void PrintTo(const Variant& v, std::ostream* out)
+{
+    *out << v.name;
+}
 
 // depth x compression x header x row order
 const Variant Variants[] = {
@@ -71,11 +74,17 @@ const Variant Variants[] = {
     // is dropped: ink on lime would otherwise set red's top bit.
     {"Rgb16V5AlphaOnRed", {124, 16, 3, false, {0xF800, 0x07E0, 0x001F, 0x8000}, 0}, clLime, clLime, false},
     {"Rgb16V5AlphaOutsidePixel", {124, 16, 3, false, {0x7C00, 0x03E0, 0x001F, 0xFF0000}, 0}, clLime, clLime, false},
-    {"Rgb32V5AlphaOnGreenAndBlue", {124, 32, 3, false, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF}, 0}, NearRed, NearRed,
+    {"Rgb32V5AlphaOnGreenAndBlue",
+     {124, 32, 3, false, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF}, 0},
+     NearRed,
+     NearRed,
      false},
 };
 
-bool isRunLength(const Layout& l) { return l.compression == 1 || l.compression == 2; }
+bool isRunLength(const Layout& l)
+{
+    return l.compression == 1 || l.compression == 2;
+}
 
 // Which pixels the stamp covers, found on a plain 32-bit paper.
 Bitmap stampShape()
@@ -249,9 +258,9 @@ TEST(BmpDefinedResults, PixelDataEndingEarlyLeavesTheRestBlack)
 {
     const Layout l{40, 24, 0, false, {}, 0};
     Bytes file = buildBmp(l);
-    const std::size_t rowBytes = 24; // 7 pixels x 3 bytes, padded to 24
+    const std::size_t rowBytes = 24;               // 7 pixels x 3 bytes, padded to 24
     file.resize(file.size() - (2 * rowBytes - 5)); // rows 4, 3 and 2 and one pixel of row 1 remain
-    set32(file, 2, 0); // a writer that leaves the file size out
+    set32(file, 2, 0);                             // a writer that leaves the file size out
     const Bitmap picture = readBmpEveryWay(file.data(), file.size());
     for (std::int32_t x = 0; x < Width; ++x) {
         EXPECT_EQ(picture.pixel(x, 2), patternColour(l, x, 2));

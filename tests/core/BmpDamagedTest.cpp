@@ -28,7 +28,10 @@ struct Damage {
     Kind expected;
 };
 
-void PrintTo(const Damage& d, std::ostream* out) { *out << d.name; }
+void PrintTo(const Damage& d, std::ostream* out)
+{
+    *out << d.name;
+}
 
 const Layout Pal8{40, 8, 0, false, {}, 8};
 const Layout Pal8Core{12, 8, 0, false, {}, 8};
@@ -173,7 +176,10 @@ struct Defined {
     std::function<TColor(std::int32_t x, std::int32_t y)> expected;
 };
 
-void PrintTo(const Defined& d, std::ostream* out) { *out << d.name; }
+void PrintTo(const Defined& d, std::ostream* out)
+{
+    *out << d.name;
+}
 
 std::function<TColor(std::int32_t, std::int32_t)> pattern(const Layout& l)
 {
@@ -216,7 +222,8 @@ const Defined DefinedResults[] = {
      patternWhere(Pal8, [](std::int32_t, std::int32_t y) { return y >= Height - 2; })},
     {"ResolutionAbsurd", Pal8, field32(38, 30000000), pattern(Pal8)},
     {"ResolutionNegative", Pal8, field32(42, std::uint32_t(-3)), pattern(Pal8)},
-    {"HeaderSize66", Pal8, [](Bytes& b) {
+    {"HeaderSize66", Pal8,
+     [](Bytes& b) {
          // Twenty-six bytes of unknown fields after the info header.
          b.insert(b.begin() + 54, 26, 0xAB);
          set32(b, 14, 66);

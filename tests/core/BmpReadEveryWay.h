@@ -94,7 +94,8 @@ inline Bitmap readBmpEveryWay(const std::uint8_t* data, std::size_t size)
     const struct {
         const char* way;
         std::size_t headBytes;
-    } files[] = {{"from a file", 64 * 1024}, {"from a file, head of 60 bytes", 60}, {"from a file, head of 18 bytes", 18}};
+    } files[] = {
+        {"from a file", 64 * 1024}, {"from a file, head of 60 bytes", 60}, {"from a file, head of 18 bytes", 18}};
     for (const auto& f : files) {
         const ReadOutcome fromFile = outcomeOf([&] { return readThroughFile(data, size, f.headBytes); });
         EXPECT_EQ(fromFile.errorText, inMemory.errorText) << f.way;

@@ -93,10 +93,11 @@ TEST(BmpSuite, GoodFilesMatchTheirReferences)
         int wrong = 0;
         for (std::int32_t y = 0; y < picture.height(); ++y)
             for (std::int32_t x = 0; x < picture.width(); ++x) {
-                const std::uint8_t* ref = &reference[(std::size_t(y) * std::size_t(picture.width()) + std::size_t(x)) * 3];
+                const std::uint8_t* ref =
+                    &reference[(std::size_t(y) * std::size_t(picture.width()) + std::size_t(x)) * 3];
                 if (picture.pixel(x, y) != rgb(ref[0], ref[1], ref[2]) && wrong++ == 0)
-                    ADD_FAILURE() << "first difference at " << x << "," << y << ": " << std::hex
-                                  << picture.pixel(x, y) << " vs " << rgb(ref[0], ref[1], ref[2]);
+                    ADD_FAILURE() << "first difference at " << x << "," << y << ": " << std::hex << picture.pixel(x, y)
+                                  << " vs " << rgb(ref[0], ref[1], ref[2]);
             }
         EXPECT_EQ(wrong, 0) << "pixels that differ";
         matched += wrong == 0;
@@ -132,7 +133,7 @@ struct BadFile {
     const char* name;
     Outcome outcome;
     const char* why;
-    const char* looksLike = nullptr; // a loaded file: the reference it matches
+    const char* looksLike = nullptr;       // a loaded file: the reference it matches
     std::size_t present = ~std::size_t(0); // pixels the file holds, in file order
 };
 
@@ -242,16 +243,13 @@ TEST(BmpSuite, QuestionableFilesTheRulesDecideLookLikeTheirGoodTwin)
         const char* name;
         const char* twin;
     } files[] = {
-        {"pal8os2sp", "pal8os2"},    // OS/2 core header, a table of 252 entries ending where the pixels begin
-        {"pal8os2-hs", "pal8os2"},   // OS/2 core header, odd file size field
-        {"pal8os2-sz", "pal8os2"},
-        {"pal8oversizepal", "pal8"}, // 300 colours at 8 bits
-        {"rgb24largepal", "rgb24"},  // 300 colours at 24 bits
-        {"pal8offs", "pal8"},        // a gap before the pixel data
-        {"pal8os2v2", "pal8"},       // 64-byte header
-        {"pal8os2v2-sz", "pal8"},
-        {"pal8os2v2-40sz", "pal8"},
-        {"rgb32h52", "rgb32"},       // 52-byte header with its masks
+        {"pal8os2sp", "pal8os2"},  // OS/2 core header, a table of 252 entries ending where the pixels begin
+        {"pal8os2-hs", "pal8os2"}, // OS/2 core header, odd file size field
+        {"pal8os2-sz", "pal8os2"},  {"pal8oversizepal", "pal8"},                        // 300 colours at 8 bits
+        {"rgb24largepal", "rgb24"},                                                     // 300 colours at 24 bits
+        {"pal8offs", "pal8"},                                                           // a gap before the pixel data
+        {"pal8os2v2", "pal8"},                                                          // 64-byte header
+        {"pal8os2v2-sz", "pal8"},   {"pal8os2v2-40sz", "pal8"},  {"rgb32h52", "rgb32"}, // 52-byte header with its masks
     };
     for (const auto& f : files) {
         SCOPED_TRACE(f.name);

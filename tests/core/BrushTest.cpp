@@ -40,16 +40,15 @@ TEST_P(BrushTick, MovesTheSizeOneStepWithinItsLimits)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BrushTick,
-    ::testing::Values(
-        TickCase{"HeldGrows", true, true, 2, 3, true, false},
-        TickCase{"HeldAtMaximumStays", true, true, 5, 5, true, false},
-        TickCase{"HeldAtZeroGrows", true, true, 0, 1, true, false},
-        TickCase{"ReleasedShrinks", true, false, 3, 2, true, false},
-        TickCase{"ReleasedAtOneShrinksToRest", true, false, 1, 0, true, true},
-        TickCase{"ReleasedAtZeroStillStamps", true, false, 0, 0, true, true},
-        TickCase{"OffPaperHeldKeepsSize", false, true, 2, 2, false, true},
-        TickCase{"OffPaperReleasedKeepsSize", false, false, 2, 2, false, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Values(TickCase{"HeldGrows", true, true, 2, 3, true, false},
+                                           TickCase{"HeldAtMaximumStays", true, true, 5, 5, true, false},
+                                           TickCase{"HeldAtZeroGrows", true, true, 0, 1, true, false},
+                                           TickCase{"ReleasedShrinks", true, false, 3, 2, true, false},
+                                           TickCase{"ReleasedAtOneShrinksToRest", true, false, 1, 0, true, true},
+                                           TickCase{"ReleasedAtZeroStillStamps", true, false, 0, 0, true, true},
+                                           TickCase{"OffPaperHeldKeepsSize", false, true, 2, 2, false, true},
+                                           TickCase{"OffPaperReleasedKeepsSize", false, false, 2, 2, false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Where the cursor is matters to a tick unless the button is up and the
 // brush is at its smallest: then a tick anywhere changes nothing.
@@ -130,9 +129,8 @@ TEST(CursorOnPaper, BoundsAreInclusiveOnEverySide)
         TPoint p;
         bool on;
     } cases[] = {
-        {{0, 0}, true},     {{492, 344}, true},   {{492, 0}, true},   {{0, 344}, true},
-        {{-1, 10}, false},  {{10, -1}, false},    {{493, 10}, false}, {{10, 345}, false},
-        {{246, 172}, true}, {{-1, -1}, false},
+        {{0, 0}, true},    {{492, 344}, true}, {{492, 0}, true},   {{0, 344}, true},   {{-1, 10}, false},
+        {{10, -1}, false}, {{493, 10}, false}, {{10, 345}, false}, {{246, 172}, true}, {{-1, -1}, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(isOnPaper(c.p, paper), c.on) << c.p.X << "," << c.p.Y;
@@ -146,11 +144,11 @@ TEST(TickClock, TicksComeOnTheSixtyFourHertzEdges)
         int intervalMs;
         std::int64_t due;
     } cases[] = {
-        {0, 1, period},                       // from an edge, the next edge
-        {period - 2'000'000, 1, period},      // 2 ms before an edge, that edge
-        {period - 500'000, 1, 2 * period},    // too close: the edge after
-        {period + 1, 1, 2 * period},          // just after an edge, the next one
-        {0, 100, 7 * period},                 // 100 ms rounds up to 6.4 periods
+        {0, 1, period},                    // from an edge, the next edge
+        {period - 2'000'000, 1, period},   // 2 ms before an edge, that edge
+        {period - 500'000, 1, 2 * period}, // too close: the edge after
+        {period + 1, 1, 2 * period},       // just after an edge, the next one
+        {0, 100, 7 * period},              // 100 ms rounds up to 6.4 periods
     };
     for (const auto& c : cases)
         EXPECT_EQ(nextTickDue(c.now, c.intervalMs), c.due) << c.now << " + " << c.intervalMs;

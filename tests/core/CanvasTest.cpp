@@ -103,7 +103,7 @@ TEST(Disc, IsClippedAtEveryEdgeOfThePaper)
     const struct {
         TPoint at;
         int size;
-    } cases[] = {{{0, 0}, 40}, {{99, 0}, 40}, {{0, 59}, 40}, {{99, 59}, 40}, {{50, 30}, 344},
+    } cases[] = {{{0, 0}, 40},    {{99, 0}, 40},   {{0, 59}, 40},   {{99, 59}, 40}, {{50, 30}, 344},
                  {{-19, 30}, 40}, {{-20, 30}, 40}, {{120, 30}, 40}, {{50, 80}, 40}};
     for (const auto& c : cases) {
         Bitmap big = Bitmap::whitePaper(600, 600);

@@ -42,19 +42,13 @@ TEST(DisplayFormat, NewPaperFollowsTheDisplay)
     const struct {
         int displayBits;
         int paperBits;
-        std::size_t colors;     // colour-table entries of a new paper
-        bool palettedDisplay;   // JPEG files quantised
+        std::size_t colors;   // colour-table entries of a new paper
+        bool palettedDisplay; // JPEG files quantised
         bool everyInkExact;
     } cases[] = {
         {0, 32, 0, false, true}, // no display depth known: the usual desktop
-        {32, 32, 0, false, true},
-        {30, 32, 0, false, true},
-        {24, 24, 0, false, true},
-        {16, 16, 0, false, true},
-        {15, 16, 0, false, true},
-        {8, 8, 256, true, true},
-        {4, 4, 16, true, true},
-        {1, 1, 2, true, false},
+        {32, 32, 0, false, true}, {30, 32, 0, false, true}, {24, 24, 0, false, true}, {16, 16, 0, false, true},
+        {15, 16, 0, false, true}, {8, 8, 256, true, true},  {4, 4, 16, true, true},   {1, 1, 2, true, false},
     };
     for (const auto& c : cases) {
         const std::string where = "display of " + std::to_string(c.displayBits) + " bits";

@@ -68,9 +68,20 @@ TEST(EllipseRows, TheCanvasPaintsEveryPixelByTheRule)
     constexpr int kSide = 48;
     const struct {
         int x1, y1, x2, y2;
-    } boxes[] = {{10, 10, 30, 30}, {3, 5, 4, 6},     {3, 5, 5, 7},      {-5, -5, 10, 10}, {40, 2, 57, 19},
-                 {7, 31, 28, 52},  {0, 0, 48, 48},   {-30, -30, 78, 78}, {12, 12, 13, 25}, {5, 9, 41, 20},
-                 {30, 30, 1, 1},   {-2, 20, 9, 31},  {20, -3, 27, 4},   {1, 1, 1, 9},
+    } boxes[] = {{10, 10, 30, 30},
+                 {3, 5, 4, 6},
+                 {3, 5, 5, 7},
+                 {-5, -5, 10, 10},
+                 {40, 2, 57, 19},
+                 {7, 31, 28, 52},
+                 {0, 0, 48, 48},
+                 {-30, -30, 78, 78},
+                 {12, 12, 13, 25},
+                 {5, 9, 41, 20},
+                 {30, 30, 1, 1},
+                 {-2, 20, 9, 31},
+                 {20, -3, 27, 4},
+                 {1, 1, 1, 9},
                  // The largest disc with a table, and one beyond it, whose
                  // left edges cross the paper.
                  {10, 24 - 32768, 10 + 65536, 24 + 32768},
@@ -81,8 +92,7 @@ TEST(EllipseRows, TheCanvasPaintsEveryPixelByTheRule)
         canvas.setPenColor(clRed);
         canvas.setBrushColor(clBlue);
         canvas.Ellipse(b.x1, b.y1, b.x2, b.y2);
-        const EllipseRows rule(std::min(b.x1, b.x2), std::min(b.y1, b.y2), std::max(b.x1, b.x2),
-                               std::max(b.y1, b.y2));
+        const EllipseRows rule(std::min(b.x1, b.x2), std::min(b.y1, b.y2), std::max(b.x1, b.x2), std::max(b.y1, b.y2));
         for (int y = 0; y < kSide; ++y)
             for (int x = 0; x < kSide; ++x) {
                 TColor want = clWhite;

@@ -25,9 +25,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 // Six flat 16 x 16 blocks (two rows of three), so that every block's middle
 // is far from any colour edge and from chroma subsampling's bleed.
-const TColor kBlockColors[6] = {rgb(255, 0, 0),   rgb(0, 255, 0),     rgb(0, 0, 255),
+const TColor kBlockColors[6] = {rgb(255, 0, 0),     rgb(0, 255, 0),  rgb(0, 0, 255),
                                 rgb(255, 255, 255), rgb(24, 24, 24), rgb(255, 132, 66)};
-constexpr int kBlocksWidth = 50;  // not a whole number of MCUs; 24-bit rows padded
+constexpr int kBlocksWidth = 50; // not a whole number of MCUs; 24-bit rows padded
 constexpr int kBlocksHeight = 34;
 
 TColor blockColorAt(int x, int y)
@@ -447,9 +447,7 @@ TEST(JpegCodecTest, CmykSamplesReadInvertedWithOrWithoutTheAdobeMarker)
         {255, 0, 0, 255, clRed},       // magenta and yellow ink, no black
         {0, 255, 255, 0, clBlack},     // full cyan and black ink
         {255, 255, 255, 255, clWhite}, // no ink at all
-        {0, 0, 0, 0, clBlack},
-        {255, 255, 255, 128, rgb(128, 128, 128)},
-        {200, 100, 50, 230, rgb(180, 90, 45)},
+        {0, 0, 0, 0, clBlack},         {255, 255, 255, 128, rgb(128, 128, 128)}, {200, 100, 50, 230, rgb(180, 90, 45)},
     };
     for (const Case& c : cases)
         for (const bool adobeMarker : {true, false}) {
@@ -463,8 +461,8 @@ TEST(JpegCodecTest, CmykSamplesReadInvertedWithOrWithoutTheAdobeMarker)
             });
             const Bitmap loaded = decodeJpeg(file.data(), file.size());
             expectNear(loaded.pixel(8, 8), c.expected, 3,
-                       "samples " + std::to_string(c.c) + "," + std::to_string(c.m) + "," + std::to_string(c.y) +
-                           "," + std::to_string(c.k) + (adobeMarker ? " with" : " without") + " the Adobe marker");
+                       "samples " + std::to_string(c.c) + "," + std::to_string(c.m) + "," + std::to_string(c.y) + "," +
+                           std::to_string(c.k) + (adobeMarker ? " with" : " without") + " the Adobe marker");
         }
 }
 
@@ -514,8 +512,8 @@ TEST(JpegCodecTest, FourComponentFilesLoadAsDjpegShowsThem)
                                   std::abs(blueOf(found) - rgb[2]) <= 2;
                 if (!near && differing++ < 3)
                     ADD_FAILURE() << name << " at (" << x << ", " << y << "): (" << int(redOf(found)) << ", "
-                                  << int(greenOf(found)) << ", " << int(blueOf(found)) << "), djpeg ("
-                                  << int(rgb[0]) << ", " << int(rgb[1]) << ", " << int(rgb[2]) << ")";
+                                  << int(greenOf(found)) << ", " << int(blueOf(found)) << "), djpeg (" << int(rgb[0])
+                                  << ", " << int(rgb[1]) << ", " << int(rgb[2]) << ")";
             }
         EXPECT_EQ(differing, 0) << name << ": pixels further than 2 from djpeg's";
     }
@@ -539,11 +537,9 @@ TEST(JpegCodecTest, TruncatedFileDecodesToFullSize)
 TEST(JpegCodecTest, FatalLibjpegErrorsCarryTheirCodes)
 {
     // A 1 x 1 24-bit BMP file.
-    const std::uint8_t bmp[] = {
-        'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,
-        40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0,
-        0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-        0x20, 0x40, 0x80, 0};
+    const std::uint8_t bmp[] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0,  0, 54, 0, 0, 0, 40,   0,    0,    0, 1, 0,
+                                0,   0,   1,  0, 0, 0, 1, 0, 24, 0, 0,  0, 0, 0, 4,    0,    0,    0, 0, 0,
+                                0,   0,   0,  0, 0, 0, 0, 0, 0,  0, 0,  0, 0, 0, 0x20, 0x40, 0x80, 0};
     static_assert(sizeof(bmp) == 58, "a whole BMP file");
     Bytes badTable = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x07}; // DQT naming table 7
     badTable.resize(badTable.size() + 64, 1);

@@ -129,9 +129,11 @@ TEST(ModulePath, CommandIsFollowedAsTheShellFoundIt)
     const std::optional<std::string> none;
     const Case cases[] = {
         {"a bare name through PATH", "Zunpako", dir.file("plain") + ":" + dir.file("bin"), "/", real},
-        {"the first folder that has it", "Zunpako", dir.file("bin/sub") + ":" + dir.file("bin"), "/", dir.file("bin/sub/Zunpako")},
+        {"the first folder that has it", "Zunpako", dir.file("bin/sub") + ":" + dir.file("bin"), "/",
+         dir.file("bin/sub/Zunpako")},
         {"an empty PATH entry is the current folder", "Zunpako", "/nowhere::/else", dir.file("bin"), real},
-        {"a relative PATH entry lies in the current folder", "Zunpako", "sub", dir.file("bin"), dir.file("bin/sub/Zunpako")},
+        {"a relative PATH entry lies in the current folder", "Zunpako", "sub", dir.file("bin"),
+         dir.file("bin/sub/Zunpako")},
         {"a name with a slash from the current folder", "bin/Zunpako", std::string("/nowhere"), dir.path(), real},
         {"./ the same", "./Zunpako", none, dir.file("bin"), real},
         {"an absolute name", real, std::string(""), "/", real},

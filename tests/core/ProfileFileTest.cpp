@@ -45,8 +45,7 @@ const ReadCase readCases[] = {
     {"comment skipped", "[SYSTEM]\n; Top=5\nTop=6\n", "SYSTEM", "Top", "6"},
     {"commented section is no section", ";[SYSTEM]\nTop=5\n", "SYSTEM", "Top", std::nullopt},
     {"first duplicate key wins", "[SYSTEM]\nTop=1\nTop=2\n", "SYSTEM", "Top", "1"},
-    {"first duplicate section wins", "[SYSTEM]\nLeft=1\n[SYSTEM]\nTop=2\n", "SYSTEM", "Top",
-     std::nullopt},
+    {"first duplicate section wins", "[SYSTEM]\nLeft=1\n[SYSTEM]\nTop=2\n", "SYSTEM", "Top", std::nullopt},
     {"key of another section", "[OTHER]\nTop=1\n[SYSTEM]\nLeft=2\n", "SYSTEM", "Top", std::nullopt},
     {"key before any section", "Top=1\n[SYSTEM]\n", "SYSTEM", "Top", std::nullopt},
     {"line without =", "[SYSTEM]\nTop\nTop=3\n", "SYSTEM", "Top", "3"},
@@ -69,34 +68,24 @@ struct WriteCase {
 
 const WriteCase writeCases[] = {
     {"empty text", "", "SYSTEM", "Top", "114", "[SYSTEM]\nTop=114\n"},
-    {"new key after the last one", "[SYSTEM]\nTop=1\n", "SYSTEM", "Left", "2",
-     "[SYSTEM]\nTop=1\nLeft=2\n"},
+    {"new key after the last one", "[SYSTEM]\nTop=1\n", "SYSTEM", "Left", "2", "[SYSTEM]\nTop=1\nLeft=2\n"},
     {"existing key replaced in place", "[SYSTEM]\nTop=1\nLeft=2\n", "SYSTEM", "Top", "-20",
      "[SYSTEM]\nTop=-20\nLeft=2\n"},
-    {"key spelling of the file kept", "[system]\n  TOP = 1 \n", "SYSTEM", "Top", "5",
-     "[system]\nTOP=5\n"},
+    {"key spelling of the file kept", "[system]\n  TOP = 1 \n", "SYSTEM", "Top", "5", "[system]\nTOP=5\n"},
     {"only the first duplicate changes", "[S]\nk=1\nk=2\n", "S", "k", "3", "[S]\nk=3\nk=2\n"},
-    {"new key at the end of its section, before the blank line",
-     "; settings\n[SYSTEM]\nTop=1\n\n[OTHER]\nx=y\n", "SYSTEM", "Left", "2",
-     "; settings\n[SYSTEM]\nTop=1\nLeft=2\n\n[OTHER]\nx=y\n"},
-    {"comments and other sections kept", "[A]\n; note\na=1\n[SYSTEM]\n;Top=9\nLeft=3\n[B]\nb=2\n",
-     "SYSTEM", "Top", "4", "[A]\n; note\na=1\n[SYSTEM]\n;Top=9\nLeft=3\nTop=4\n[B]\nb=2\n"},
-    {"new section at the end of the file", "[A]\na=1\n", "SYSTEM", "Top", "0",
-     "[A]\na=1\n\n[SYSTEM]\nTop=0\n"},
-    {"new section after a trailing blank line", "[A]\na=1\n\n", "SYSTEM", "Top", "0",
-     "[A]\na=1\n\n[SYSTEM]\nTop=0\n"},
-    {"CRLF kept for a new key", "[SYSTEM]\r\nTop=1\r\n", "SYSTEM", "Left", "2",
-     "[SYSTEM]\r\nTop=1\r\nLeft=2\r\n"},
-    {"CRLF kept for a new section", "[A]\r\na=1\r\n", "SYSTEM", "Top", "0",
-     "[A]\r\na=1\r\n\r\n[SYSTEM]\r\nTop=0\r\n"},
+    {"new key at the end of its section, before the blank line", "; settings\n[SYSTEM]\nTop=1\n\n[OTHER]\nx=y\n",
+     "SYSTEM", "Left", "2", "; settings\n[SYSTEM]\nTop=1\nLeft=2\n\n[OTHER]\nx=y\n"},
+    {"comments and other sections kept", "[A]\n; note\na=1\n[SYSTEM]\n;Top=9\nLeft=3\n[B]\nb=2\n", "SYSTEM", "Top", "4",
+     "[A]\n; note\na=1\n[SYSTEM]\n;Top=9\nLeft=3\nTop=4\n[B]\nb=2\n"},
+    {"new section at the end of the file", "[A]\na=1\n", "SYSTEM", "Top", "0", "[A]\na=1\n\n[SYSTEM]\nTop=0\n"},
+    {"new section after a trailing blank line", "[A]\na=1\n\n", "SYSTEM", "Top", "0", "[A]\na=1\n\n[SYSTEM]\nTop=0\n"},
+    {"CRLF kept for a new key", "[SYSTEM]\r\nTop=1\r\n", "SYSTEM", "Left", "2", "[SYSTEM]\r\nTop=1\r\nLeft=2\r\n"},
+    {"CRLF kept for a new section", "[A]\r\na=1\r\n", "SYSTEM", "Top", "0", "[A]\r\na=1\r\n\r\n[SYSTEM]\r\nTop=0\r\n"},
     {"CRLF kept for a replaced key", "[SYSTEM]\r\nTop=1\r\nLeft=2\r\n", "SYSTEM", "Top", "3",
      "[SYSTEM]\r\nTop=3\r\nLeft=2\r\n"},
-    {"last line without a break", "[SYSTEM]\nTop=1", "SYSTEM", "Left", "2",
-     "[SYSTEM]\nTop=1\nLeft=2\n"},
-    {"empty section gets its first key", "[SYSTEM]\n[B]\n", "SYSTEM", "Top", "1",
-     "[SYSTEM]\nTop=1\n[B]\n"},
-    {"byte order mark kept", "\xEF\xBB\xBF[SYSTEM]\nTop=1\n", "SYSTEM", "Top", "2",
-     "\xEF\xBB\xBF[SYSTEM]\nTop=2\n"},
+    {"last line without a break", "[SYSTEM]\nTop=1", "SYSTEM", "Left", "2", "[SYSTEM]\nTop=1\nLeft=2\n"},
+    {"empty section gets its first key", "[SYSTEM]\n[B]\n", "SYSTEM", "Top", "1", "[SYSTEM]\nTop=1\n[B]\n"},
+    {"byte order mark kept", "\xEF\xBB\xBF[SYSTEM]\nTop=1\n", "SYSTEM", "Top", "2", "\xEF\xBB\xBF[SYSTEM]\nTop=2\n"},
 };
 
 } // namespace
@@ -123,8 +112,7 @@ TEST(ProfileFile, NewFileHoldsTheKeysInTheOrderWritten)
 {
     ScratchFolder dir;
     const std::string path = dir.file("Zunpako.INI");
-    for (const auto& [key, value] : {std::pair{"Top", "114"}, {"Left", "-3"}, {"Width", "500"},
-                                     {"Height", "400"}})
+    for (const auto& [key, value] : {std::pair{"Top", "114"}, {"Left", "-3"}, {"Width", "500"}, {"Height", "400"}})
         ASSERT_TRUE(writeProfileString(path, "SYSTEM", key, value));
 
     EXPECT_EQ(readWholeFile(path), "[SYSTEM]\nTop=114\nLeft=-3\nWidth=500\nHeight=400\n");
@@ -197,7 +185,8 @@ std::optional<std::string> referenceValue(std::string_view content, std::string_
             continue;
         }
         const auto equals = line.find('=');
-        if (!inSection || equals == std::string_view::npos || !sameIgnoringCase(trimBlanks(line.substr(0, equals)), key))
+        if (!inSection || equals == std::string_view::npos ||
+            !sameIgnoringCase(trimBlanks(line.substr(0, equals)), key))
             continue;
         std::string_view value = trimBlanks(line.substr(equals + 1));
         if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
@@ -239,15 +228,20 @@ std::vector<std::pair<std::string, std::string>> longLineTexts()
         {"blanks inside the brackets", "[" + blanks + "SYSTEM" + blanks + "]\nTop=3\n"},
         {"blanks around the name, = and the value",
          "[SYSTEM]\n" + blanks + "Top" + tabs + "=" + blanks + "4" + std::string(70000, '\r') + "\nLeft=5\r\n"},
-        {"a long quoted value", "[SYSTEM]\nTop=\"" + std::string(3000, '5') + "\"\nLeft='" + std::string(2047, '6') + "'\n"},
-        {"values about the limit", "[SYSTEM]\nTop=" + std::string(2047, '7') + "\nLeft=" + std::string(2048, '8') + "\n"},
+        {"a long quoted value",
+         "[SYSTEM]\nTop=\"" + std::string(3000, '5') + "\"\nLeft='" + std::string(2047, '6') + "'\n"},
+        {"values about the limit",
+         "[SYSTEM]\nTop=" + std::string(2047, '7') + "\nLeft=" + std::string(2048, '8') + "\n"},
         {"a quoted value of the limit and one more",
          "[SYSTEM]\nTop=\"" + std::string(2048, '9') + "\"\nLeft=\"" + std::string(2047, '9') + "'\n"},
         {"Japanese across the cut", "[SYSTEM]\nTop=" + repeated("筆", 1000) + "\nLeft=a" + repeated("墨", 1000) + "\n"},
-        {"inner blanks of a long value", "[SYSTEM]\nTop=a" + std::string(5000, ' ') + "b\nLeft=\"" + std::string(5000, '\t') + "\"\n"},
-        {"a name longer than any sought", "[SYSTEM]\n" + std::string(100000, 'T') + "=1\nTop=10\nTop " + blanks + "x=2\nLeft=11\n"},
+        {"inner blanks of a long value",
+         "[SYSTEM]\nTop=a" + std::string(5000, ' ') + "b\nLeft=\"" + std::string(5000, '\t') + "\"\n"},
+        {"a name longer than any sought",
+         "[SYSTEM]\n" + std::string(100000, 'T') + "=1\nTop=10\nTop " + blanks + "x=2\nLeft=11\n"},
         {"a section name longer than the one sought", "[SYSTEM" + blanks + "X]\nTop=1\n[SYSTEM]\nLeft=12\n"},
-        {"lines across the pieces", "\xEF\xBB\xBF" + pad + pad + "[SYSTEM]\r\n" + pad + "Top=13\r\n" + pad + pad + "Left=14"},
+        {"lines across the pieces",
+         "\xEF\xBB\xBF" + pad + pad + "[SYSTEM]\r\n" + pad + "Top=13\r\n" + pad + pad + "Left=14"},
         {"a byte order mark alone", "\xEF\xBB\xBF"},
         {"two bytes of a byte order mark", "\xEF\xBB[SYSTEM]\nTop=15\n"},
         {"the section ends at a long header", "[SYSTEM]\nTop=16\n" + blanks + "[" + blanks + "]\nLeft=17\n"},
@@ -455,7 +449,7 @@ TEST(ProfileFile, LargeFilesAreReadAndWrittenInBoundedTimeAndMemory)
         EXPECT_EQ(readProfileStrings(path, "SYSTEM", {"Top", "Left", "Width", "Height"}),
                   (std::vector<std::optional<std::string>>{"-20", "7", "1024", "768"}));
         EXPECT_EQ(dir.names(), std::vector<std::string>{"Zunpako.INI"});
-        std::printf("%s: read %.2f s, +%ld KiB; write %.2f s, +%ld KiB\n", c.name, read.seconds,
-                    read.peakGrowthKiB, written.seconds, written.peakGrowthKiB);
+        std::printf("%s: read %.2f s, +%ld KiB; write %.2f s, +%ld KiB\n", c.name, read.seconds, read.peakGrowthKiB,
+                    written.seconds, written.peakGrowthKiB);
     }
 }

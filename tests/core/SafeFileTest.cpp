@@ -118,8 +118,8 @@ TEST(SafeFile, RefusesWhatCannotBeCreated)
              chmod(d.file("locked").c_str(), 0555);
          },
          "locked/x.ini"},
-        {"a folder in the file's place",
-         [](const ScratchFolder& d) { mkdir(d.file("dir.ini").c_str(), 0755); }, "dir.ini"},
+        {"a folder in the file's place", [](const ScratchFolder& d) { mkdir(d.file("dir.ini").c_str(), 0755); },
+         "dir.ini"},
         {"link loop",
          [](const ScratchFolder& d) {
              symlink("b", d.file("a").c_str());
@@ -259,9 +259,8 @@ TEST(SafeFile, WritesInPlaceWhereOnlyTheFileIsWritable)
     ASSERT_EQ(replaceText(path, "new"), Failure::None);
     EXPECT_EQ(readWholeFile(path), "new");
 
-    const Failure produced = safefile::replaceWith(path, [&](safefile::Output& out) {
-        return out.write(readWholeFile(path) + " and more");
-    });
+    const Failure produced = safefile::replaceWith(
+        path, [&](safefile::Output& out) { return out.write(readWholeFile(path) + " and more"); });
     ASSERT_EQ(produced, Failure::None);
     EXPECT_EQ(readWholeFile(path), "new and more");
 
@@ -318,10 +317,12 @@ TEST(SafeFile, ReplacementHoldsTheFoldersLock)
     const std::string path = dir.file("Zunpako.INI");
 
     bool sharedDuringWrite = true;
-    ASSERT_EQ(safefile::replaceWith(path, [&](safefile::Output& out) {
-                  sharedDuringWrite = FolderLock(dir.path(), FolderLock::Mode::Shared, 50ms).held();
-                  return out.write("x", 1);
-              }),
+    ASSERT_EQ(safefile::replaceWith(path,
+                                    [&](safefile::Output& out) {
+                                        sharedDuringWrite =
+                                            FolderLock(dir.path(), FolderLock::Mode::Shared, 50ms).held();
+                                        return out.write("x", 1);
+                                    }),
               Failure::None);
     EXPECT_FALSE(sharedDuringWrite);
 

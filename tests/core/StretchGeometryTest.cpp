@@ -16,7 +16,10 @@ struct GeometryCase {
     Runs expected;
 };
 
-std::ostream& operator<<(std::ostream& os, const GeometryCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const GeometryCase& c)
+{
+    return os << c.name;
+}
 
 class StretchRunsTable : public ::testing::TestWithParam<GeometryCase> {};
 
@@ -31,20 +34,16 @@ TEST_P(StretchRunsTable, GivesTheRunsOfPlainPixelSelection)
 INSTANTIATE_TEST_SUITE_P(
     Cases, StretchRunsTable,
     ::testing::Values(
-        GeometryCase{"OneToOne", 1, 1, Runs{{0, 0, 1}}},
-        GeometryCase{"OnePixelOverAPage", 1, 9317, Runs{{0, 0, 9317}}},
+        GeometryCase{"OneToOne", 1, 1, Runs{{0, 0, 1}}}, GeometryCase{"OnePixelOverAPage", 1, 9317, Runs{{0, 0, 9317}}},
         GeometryCase{"SameSize", 3, 3, Runs{{0, 0, 1}, {1, 1, 2}, {2, 2, 3}}},
         GeometryCase{"WholeFactor", 2, 6, Runs{{0, 0, 3}, {1, 3, 6}}},
         // 0 0 1 | 1 2 2 2 ... : uneven blocks, the short one first.
         GeometryCase{"OddEnlargement", 2, 3, Runs{{0, 0, 2}, {1, 2, 3}}},
         GeometryCase{"OddEnlargementThree", 3, 7, Runs{{0, 0, 3}, {1, 3, 5}, {2, 5, 7}}},
         // Reduction: 0 1 2 4 5 of 0..6, so pixels 3 and 6 are dropped.
-        GeometryCase{"ReductionDropsPixels", 7, 5,
-                     Runs{{0, 0, 1}, {1, 1, 2}, {2, 2, 3}, {4, 3, 4}, {5, 4, 5}}},
-        GeometryCase{"ReductionToOne", 9, 1, Runs{{0, 0, 1}}},
-        GeometryCase{"ZeroSource", 0, 4, Runs{}},
-        GeometryCase{"ZeroDestination", 4, 0, Runs{}},
-        GeometryCase{"NegativeDestination", 4, -3, Runs{}}),
+        GeometryCase{"ReductionDropsPixels", 7, 5, Runs{{0, 0, 1}, {1, 1, 2}, {2, 2, 3}, {4, 3, 4}, {5, 4, 5}}},
+        GeometryCase{"ReductionToOne", 9, 1, Runs{{0, 0, 1}}}, GeometryCase{"ZeroSource", 0, 4, Runs{}},
+        GeometryCase{"ZeroDestination", 4, 0, Runs{}}, GeometryCase{"NegativeDestination", 4, -3, Runs{}}),
     [](const ::testing::TestParamInfo<GeometryCase>& info) { return info.param.name; });
 
 // Larger sizes, checked against the rule itself: the runs tile the destination
@@ -52,8 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
 // exactly those the rule sends to its source.
 TEST(StretchRuns, TileTheDestinationByTheRule)
 {
-    const std::pair<std::int32_t, std::int32_t> sizes[] = {
-        {640, 9317}, {480, 12833}, {12833, 480}, {16384, 12833}, {1023, 1024}, {1024, 1023}};
+    const std::pair<std::int32_t, std::int32_t> sizes[] = {{640, 9317},    {480, 12833}, {12833, 480},
+                                                           {16384, 12833}, {1023, 1024}, {1024, 1023}};
     for (const auto& [src, dst] : sizes) {
         SCOPED_TRACE(std::to_string(src) + " -> " + std::to_string(dst));
         const Runs runs = stretchRuns(src, dst);

@@ -82,7 +82,10 @@ Node text(const std::u16string& key, const std::u16string& value)
     return node;
 }
 
-Node table(const std::u16string& key, std::vector<Node> strings) { return {key, 1, {}, 0, std::move(strings)}; }
+Node table(const std::u16string& key, std::vector<Node> strings)
+{
+    return {key, 1, {}, 0, std::move(strings)};
+}
 
 Node translations(const std::vector<std::uint32_t>& entries)
 {
@@ -97,10 +100,19 @@ constexpr std::uint32_t kJapanese = 0x03A40411;
 // The fixed part as the program's record has it: signature, structure
 // version, file and product version, flags mask, flags, 32-bit Windows, an
 // application, no subtype, no date.
-constexpr std::uint32_t kProgramFixed[13] = {0xFEEF04BD, 0x00010000,
-                                             programversion::HighWord, programversion::LowWord,
-                                             programversion::HighWord, programversion::LowWord,
-                                             0x3F, 0, 4, 1, 0, 0, 0};
+constexpr std::uint32_t kProgramFixed[13] = {0xFEEF04BD,
+                                             0x00010000,
+                                             programversion::HighWord,
+                                             programversion::LowWord,
+                                             programversion::HighWord,
+                                             programversion::LowWord,
+                                             0x3F,
+                                             0,
+                                             4,
+                                             1,
+                                             0,
+                                             0,
+                                             0};
 constexpr std::uint32_t kEnglish = 0x04B00409;
 
 Node record(std::vector<Node> tables, std::vector<Node> rest)
@@ -116,9 +128,10 @@ Node record(std::vector<Node> tables, std::vector<Node> rest)
 
 Node programRecord()
 {
-    return record({table(u"041103A4", {text(u"CompanyName", u""), text(u"FileDescription", u"Zunpako"),
-                                       text(u"FileVersion", programversion::Text16), text(u"InternalName", u"Zunpako")})},
-                  {translations({kJapanese})});
+    return record(
+        {table(u"041103A4", {text(u"CompanyName", u""), text(u"FileDescription", u"Zunpako"),
+                             text(u"FileVersion", programversion::Text16), text(u"InternalName", u"Zunpako")})},
+        {translations({kJapanese})});
 }
 
 // Where a key's block starts: the key sits right after the six header bytes.
@@ -191,8 +204,8 @@ TEST(VersionInfoTest, FileVersionFollowsTheFirstTranslation)
          "2.0.0.1"},
         {"keys compare without regard to case",
          build(record({table(u"041103a4", {text(u"fileversion", u"3.1")})}, {translations({kJapanese})})), "3.1"},
-        {"an empty FileVersion", build(record({table(u"041103A4", {text(u"FileVersion", u"")})}, {translations({kJapanese})})),
-         ""},
+        {"an empty FileVersion",
+         build(record({table(u"041103A4", {text(u"FileVersion", u"")})}, {translations({kJapanese})})), ""},
         {"a text beyond ASCII comes as UTF-8",
          build(record({table(u"041103A4", {text(u"FileVersion", u"第1版 \U0001D7D8")})}, {translations({kJapanese})})),
          "第1版 \U0001D7D8"},
@@ -250,13 +263,15 @@ TEST(VersionInfoTest, OnlyATextValueReadsAsText)
     binary.valueLength = static_cast<std::uint16_t>(binary.value.size());
     const Bytes bytes = build(record({table(u"041103A4", {version, binary})}, {translations({kJapanese})}));
 
-    const std::optional<VersionValue> asText = VerQueryValue(bytes.data(), bytes.size(), "\\StringFileInfo\\041103A4\\FileVersion");
+    const std::optional<VersionValue> asText =
+        VerQueryValue(bytes.data(), bytes.size(), "\\StringFileInfo\\041103A4\\FileVersion");
     ASSERT_TRUE(asText);
     EXPECT_EQ(asText->type, VersionValue::Type::Text);
     EXPECT_EQ(asText->size, 4u);
     EXPECT_EQ(versionText(*asText), std::optional<std::string>("7"));
 
-    const std::optional<VersionValue> asBinary = VerQueryValue(bytes.data(), bytes.size(), "\\StringFileInfo\\041103A4\\Binary");
+    const std::optional<VersionValue> asBinary =
+        VerQueryValue(bytes.data(), bytes.size(), "\\StringFileInfo\\041103A4\\Binary");
     ASSERT_TRUE(asBinary);
     EXPECT_EQ(asBinary->type, VersionValue::Type::Binary);
     EXPECT_EQ(asBinary->size, 4u);
@@ -326,9 +341,15 @@ TEST(VersionInfoTest, TheExecutableCarriesItsRecord)
         const char* key;
         const char* value; // null: any non-empty text
     } strings[] = {
-        {"CompanyName", ""},        {"FileDescription", "Zunpako"},    {"FileVersion", programversion::Text},
-        {"InternalName", "Zunpako"}, {"LegalCopyright", nullptr},      {"LegalTrademarks", ""},
-        {"OriginalFilename", "Zunpako.exe"}, {"ProductName", "Zunpako"}, {"ProductVersion", programversion::Text},
+        {"CompanyName", ""},
+        {"FileDescription", "Zunpako"},
+        {"FileVersion", programversion::Text},
+        {"InternalName", "Zunpako"},
+        {"LegalCopyright", nullptr},
+        {"LegalTrademarks", ""},
+        {"OriginalFilename", "Zunpako.exe"},
+        {"ProductName", "Zunpako"},
+        {"ProductVersion", programversion::Text},
         {"Comments", nullptr},
     };
     const void* previous = nullptr;
@@ -363,7 +384,8 @@ TEST(VersionInfoTest, FilesWithoutARecordGiveEmptyText)
         return path;
     };
     // The section headers sit at the end of the file.
-    const std::string truncated = writeFile("version-truncated", Bytes(program.begin(), program.begin() + program.size() / 2));
+    const std::string truncated =
+        writeFile("version-truncated", Bytes(program.begin(), program.begin() + program.size() / 2));
     Bytes farTable = program;
     std::memset(&farTable[0x28], 0x7F, 8); // the section header table's offset
     const std::string lyingTable = writeFile("version-far-table", farTable);
@@ -373,8 +395,8 @@ TEST(VersionInfoTest, FilesWithoutARecordGiveEmptyText)
     const std::string lyingNames = writeFile("version-no-names", noNames);
     const std::string plain = writeFile("version-text", Bytes{'V', 'e', 'r', 's', 'i', 'o', 'n', '\n'});
 
-    for (const std::string& path : {std::string("/bin/ls"), folder + "/no-such-file", folder, truncated, lyingTable,
-                                    lyingNames, plain}) {
+    for (const std::string& path :
+         {std::string("/bin/ls"), folder + "/no-such-file", folder, truncated, lyingTable, lyingNames, plain}) {
         std::uint32_t handle = 1;
         EXPECT_EQ(GetFileVersionInfoSize(path, &handle), 0u) << path;
         EXPECT_EQ(handle, 0u) << path;

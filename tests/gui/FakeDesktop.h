@@ -89,10 +89,7 @@ public:
         return queueDefaults;
     }
 
-    bool printerInstalled(const QString& name) override
-    {
-        return installedAnswer ? installedAnswer(name) : true;
-    }
+    bool printerInstalled(const QString& name) override { return installedAnswer ? installedAnswer(name) : true; }
 
     bool executePrinterSetup(QPrinter& printer) override
     {
@@ -172,8 +169,5 @@ public:
         return displayBits;
     }
 
-    void reset()
-    {
-        *this = FakeDesktop();
-    }
+    void reset() { *this = FakeDesktop(); }
 };

@@ -315,9 +315,7 @@ private slots:
 
         mainForm->show();
         QVERIFY(QTest::qWaitForWindowExposed(mainForm));
-        desktop.answer = [](const FakeDesktop::Box& box) {
-            return box.flags == MB_YESNO ? int(IDNO) : int(IDOK);
-        };
+        desktop.answer = [](const FakeDesktop::Box& box) { return box.flags == MB_YESNO ? int(IDNO) : int(IDOK); };
         mainForm->close();
         application->ShowException(Exception("while the window is shown"));
         QCOMPARE(desktop.boxes.size(), size_t(4));
@@ -352,8 +350,8 @@ private slots:
         QFETCH(int, modifiers);
         QFETCH(bool, asksToExit);
         desktop.answer = [](const FakeDesktop::Box&) { return int(IDNO); };
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form.get(),
-                        Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form.get(), Qt::Key(key),
+                        Qt::KeyboardModifiers(modifiers));
         QCOMPARE(!desktop.boxes.empty(), asksToExit);
     }
 
@@ -385,8 +383,8 @@ private slots:
     void swatchArrowKeysWalkTheGroupInTabOrder()
     {
         const std::pair<ColorSwatch*, const char*> group[] = {
-            {form->radioWhite, "white"}, {form->radioBlack, "black"},     {form->radioAqua, "aqua"},
-            {form->radioBlue, "blue"},   {form->radioLime, "lime"},       {form->radioYellow, "yellow"},
+            {form->radioWhite, "white"},     {form->radioBlack, "black"}, {form->radioAqua, "aqua"},
+            {form->radioBlue, "blue"},       {form->radioLime, "lime"},   {form->radioYellow, "yellow"},
             {form->radioFuchsia, "fuchsia"}, {form->radioRed, "red"},
         };
         std::vector<ColorSwatch*> selected;
@@ -401,26 +399,36 @@ private slots:
             ColorSwatch* expected;
         } steps[] = {
             // Right all the way round, from black back to black.
-            {Qt::Key_Right, form->radioAqua},    {Qt::Key_Right, form->radioBlue},
-            {Qt::Key_Right, form->radioLime},    {Qt::Key_Right, form->radioYellow},
-            {Qt::Key_Right, form->radioFuchsia}, {Qt::Key_Right, form->radioRed},
-            {Qt::Key_Right, form->radioWhite},   {Qt::Key_Right, form->radioBlack},
+            {Qt::Key_Right, form->radioAqua},
+            {Qt::Key_Right, form->radioBlue},
+            {Qt::Key_Right, form->radioLime},
+            {Qt::Key_Right, form->radioYellow},
+            {Qt::Key_Right, form->radioFuchsia},
+            {Qt::Key_Right, form->radioRed},
+            {Qt::Key_Right, form->radioWhite},
+            {Qt::Key_Right, form->radioBlack},
             // Left all the way round the other way.
-            {Qt::Key_Left, form->radioWhite},    {Qt::Key_Left, form->radioRed},
-            {Qt::Key_Left, form->radioFuchsia},  {Qt::Key_Left, form->radioYellow},
-            {Qt::Key_Left, form->radioLime},     {Qt::Key_Left, form->radioBlue},
-            {Qt::Key_Left, form->radioAqua},     {Qt::Key_Left, form->radioBlack},
+            {Qt::Key_Left, form->radioWhite},
+            {Qt::Key_Left, form->radioRed},
+            {Qt::Key_Left, form->radioFuchsia},
+            {Qt::Key_Left, form->radioYellow},
+            {Qt::Key_Left, form->radioLime},
+            {Qt::Key_Left, form->radioBlue},
+            {Qt::Key_Left, form->radioAqua},
+            {Qt::Key_Left, form->radioBlack},
             // Down goes forward and Up back, wrapping alike.
-            {Qt::Key_Down, form->radioAqua},     {Qt::Key_Up, form->radioBlack},
-            {Qt::Key_Up, form->radioWhite},      {Qt::Key_Up, form->radioRed},
-            {Qt::Key_Down, form->radioWhite},    {Qt::Key_Down, form->radioBlack},
+            {Qt::Key_Down, form->radioAqua},
+            {Qt::Key_Up, form->radioBlack},
+            {Qt::Key_Up, form->radioWhite},
+            {Qt::Key_Up, form->radioRed},
+            {Qt::Key_Down, form->radioWhite},
+            {Qt::Key_Down, form->radioBlack},
         };
         form->radioBlack->setFocus();
         QCOMPARE(QApplication::focusWidget(), form->radioBlack);
         int step = 0;
         for (const auto& s : steps) {
-            const QByteArray where = "step " + QByteArray::number(++step) + ", to " +
-                                     s.expected->objectName().toUtf8();
+            const QByteArray where = "step " + QByteArray::number(++step) + ", to " + s.expected->objectName().toUtf8();
             selected.clear();
             QTest::keyClick(QApplication::focusWidget(), s.key);
             QVERIFY2(selected.size() == 1 && selected[0] == s.expected, where);

@@ -23,8 +23,8 @@ QByteArray readAll(const QString& path)
 
 quint32 le32(const QByteArray& bytes, int at)
 {
-    return quint32(quint8(bytes[at])) | quint32(quint8(bytes[at + 1])) << 8 |
-           quint32(quint8(bytes[at + 2])) << 16 | quint32(quint8(bytes[at + 3])) << 24;
+    return quint32(quint8(bytes[at])) | quint32(quint8(bytes[at + 1])) << 8 | quint32(quint8(bytes[at + 2])) << 16 |
+           quint32(quint8(bytes[at + 3])) << 24;
 }
 
 } // namespace
@@ -148,14 +148,15 @@ private slots:
                                       << QString::fromUtf8(msg::ReadError);
         // Refused only once its rows are read into the new paper: a 1 x 1
         // picture whose one pixel is colour 5 of a table of two.
-        QTest::newRow("index beyond the table") << "index.bmp"
-                                                << QByteArray("BMB\0\0\0\0\0\0\0>\0\0\0(\0\0\0\1\0\0\0\1\0\0\0\1\0\x08\0"
-                                                              "\0\0\0\0\4\0\0\0\0\0\0\0\0\0\0\0\2\0\0\0\0\0\0\0"
-                                                              "\0\0\0\0\xff\xff\xff\0\5\0\0\0",
-                                                              66)
-                                                << 1 << QString::fromUtf8(msg::InvalidGraphic) + ".";
-        QTest::newRow("bitmap read as jpeg") << "pic.jpg" << QByteArray("BM\x10\x00\x00\x00", 6) << 2
-                                             << jpegError.left(jpegError.indexOf("%d"));
+        QTest::newRow("index beyond the table")
+            << "index.bmp"
+            << QByteArray("BMB\0\0\0\0\0\0\0>\0\0\0(\0\0\0\1\0\0\0\1\0\0\0\1\0\x08\0"
+                          "\0\0\0\0\4\0\0\0\0\0\0\0\0\0\0\0\2\0\0\0\0\0\0\0"
+                          "\0\0\0\0\xff\xff\xff\0\5\0\0\0",
+                          66)
+            << 1 << QString::fromUtf8(msg::InvalidGraphic) + ".";
+        QTest::newRow("bitmap read as jpeg")
+            << "pic.jpg" << QByteArray("BM\x10\x00\x00\x00", 6) << 2 << jpegError.left(jpegError.indexOf("%d"));
     }
     void aFailedLoadShowsTheErrorAndKeepsThePaper()
     {

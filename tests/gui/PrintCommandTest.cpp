@@ -189,8 +189,7 @@ private slots:
         QTest::addColumn<bool>("looksAgain");
 
         QTest::newRow("no default printer")
-            << Situation([](PrintCommandTest&) {}) << QString::fromUtf8(msg::NoDefaultPrinter) << 0 << false
-            << true;
+            << Situation([](PrintCommandTest&) {}) << QString::fromUtf8(msg::NoDefaultPrinter) << 0 << false << true;
         QTest::newRow("the setup dialog cancelled") << Situation([](PrintCommandTest& t) {
             t.installPrinter(t.output());
             t.desktop.printerAnswer = nullptr;
@@ -202,18 +201,20 @@ private slots:
                 return true;
             };
         }) << QString::fromUtf8(msg::InvalidPrinter) << 1 << false << false;
-        QTest::newRow("a printer that cannot be opened") << Situation([](PrintCommandTest& t) {
-            t.installPrinter(t.folder.filePath("no-such-folder/page.pdf"));
-        }) << QString::fromUtf8(msg::InvalidPrinter) << 1 << false << false;
+        QTest::newRow("a printer that cannot be opened")
+            << Situation([](PrintCommandTest& t) { t.installPrinter(t.folder.filePath("no-such-folder/page.pdf")); })
+            << QString::fromUtf8(msg::InvalidPrinter) << 1 << false << false;
         QTest::newRow("a document still open") << Situation([](PrintCommandTest& t) {
             t.installPrinter(t.output());
             Printer().TakeDefaultPrinter();
             Printer().BeginDoc();
-        }) << QString::fromUtf8(msg::Printing) << 1 << true << false;
+        }) << QString::fromUtf8(msg::Printing) << 1
+                                               << true << false;
         QTest::newRow("a paper without a picture") << Situation([](PrintCommandTest& t) {
             t.installPrinter(t.output());
             t.form->imgPaper->picture.clear();
-        }) << QString::fromUtf8(msg::InvalidGraphic) << 1 << false << false;
+        }) << QString::fromUtf8(msg::InvalidGraphic)
+                                                   << 1 << false << false;
     }
 
     void aFailedPrintShowsItsErrorPrintsNothingAndTheNextOneWorks()

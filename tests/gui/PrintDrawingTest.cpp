@@ -18,9 +18,8 @@
 
 namespace {
 
-const std::vector<TColor> kMixColors = {rgb(255, 0, 0),   rgb(0, 160, 0),  rgb(0, 0, 255),
-                                        rgb(255, 255, 0), rgb(0, 0, 0),    rgb(255, 255, 255),
-                                        rgb(128, 64, 32), rgb(40, 200, 240)};
+const std::vector<TColor> kMixColors = {rgb(255, 0, 0), rgb(0, 160, 0),     rgb(0, 0, 255),   rgb(255, 255, 0),
+                                        rgb(0, 0, 0),   rgb(255, 255, 255), rgb(128, 64, 32), rgb(40, 200, 240)};
 
 Bitmap mixedPaper(int width, int height, int bitsPerPixel, ColorMasks masks = {})
 {
@@ -34,7 +33,7 @@ Bitmap mixedPaper(int width, int height, int bitsPerPixel, ColorMasks masks = {}
 ColorMasks bitFields(int bitsPerPixel)
 {
     if (bitsPerPixel == 16)
-        return ColorMasks{0xF800, 0x07E0, 0x001F, 0}; // 5-6-5
+        return ColorMasks{0xF800, 0x07E0, 0x001F, 0};         // 5-6-5
     return ColorMasks{0x000000FF, 0x0000FF00, 0x00FF0000, 0}; // red in the low byte
 }
 
@@ -95,7 +94,10 @@ void PrintDrawingTest::drawsEveryDepthExactly()
                                               stretchSource(y - target.top(), paper.height(), target.height())));
             if (image.pixel(x, y) != expected)
                 QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) is %3, not %4")
-                                     .arg(x).arg(y).arg(image.pixel(x, y), 0, 16).arg(expected, 0, 16)));
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(image.pixel(x, y), 0, 16)
+                                     .arg(expected, 0, 16)));
         }
 }
 
@@ -149,9 +151,12 @@ void PrintDrawingTest::filesOfEitherRowOrderComeOutUpright_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("reference");
-    QTest::newRow("8-bit, rows bottom-up") << "pal8.bmp" << "pal8.png";
-    QTest::newRow("8-bit, rows top-down") << "pal8topdown.bmp" << "pal8.png";
-    QTest::newRow("16-bit 5-6-5, bottom-up") << "rgb16-565.bmp" << "rgb16-565.png";
+    QTest::newRow("8-bit, rows bottom-up") << "pal8.bmp"
+                                           << "pal8.png";
+    QTest::newRow("8-bit, rows top-down") << "pal8topdown.bmp"
+                                          << "pal8.png";
+    QTest::newRow("16-bit 5-6-5, bottom-up") << "rgb16-565.bmp"
+                                             << "rgb16-565.png";
 }
 
 // Drawn twice as large, each file pixel is a 2 x 2 block of its reference
@@ -160,8 +165,8 @@ void PrintDrawingTest::filesOfEitherRowOrderComeOutUpright()
 {
     QFETCH(QString, file);
     QFETCH(QString, reference);
-    const QString suite = qEnvironmentVariable("ZUNPAKO_FIXTURES_DIR", QStringLiteral(ZUNPAKO_FIXTURES_DIR))
-        + QStringLiteral("/bmpsuite/");
+    const QString suite = qEnvironmentVariable("ZUNPAKO_FIXTURES_DIR", QStringLiteral(ZUNPAKO_FIXTURES_DIR)) +
+                          QStringLiteral("/bmpsuite/");
     const Bitmap paper = loadPicture((suite + QStringLiteral("good/") + file).toStdString(), PictureFormat::Bmp);
     const QImage expected =
         QImage(suite + QStringLiteral("reference/") + reference).convertToFormat(QImage::Format_RGB32);
@@ -177,7 +182,9 @@ void PrintDrawingTest::filesOfEitherRowOrderComeOutUpright()
         for (int x = 0; x < target.width(); ++x)
             if (target.pixel(x, y) != expected.pixel(x / 2, y / 2))
                 QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) is %3, the file's %4")
-                                     .arg(x).arg(y).arg(target.pixel(x, y), 0, 16)
+                                     .arg(x)
+                                     .arg(y)
+                                     .arg(target.pixel(x, y), 0, 16)
                                      .arg(expected.pixel(x / 2, y / 2), 0, 16)));
 }
 

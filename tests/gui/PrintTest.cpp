@@ -92,12 +92,18 @@ Bitmap cornerPaper(int width, int height, int bitsPerPixel)
 
 bool near(QRgb a, QRgb b, int tolerance)
 {
-    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance
-        && std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
 }
 
-QString cupsDir() { return qEnvironmentVariable("ZUNPAKO_CUPS_DIR"); }
-QString jobFile() { return cupsDir() + QStringLiteral("/out/job.pdf"); }
+QString cupsDir()
+{
+    return qEnvironmentVariable("ZUNPAKO_CUPS_DIR");
+}
+QString jobFile()
+{
+    return cupsDir() + QStringLiteral("/out/job.pdf");
+}
 
 QString run(const QString& program, const QStringList& args)
 {
@@ -110,8 +116,8 @@ QString run(const QString& program, const QStringList& args)
 void setQueue(bool present)
 {
     QProcess process;
-    process.start(QStringLiteral("python3"),
-                  {QStringLiteral(ZUNPAKO_CUPS_PY), present ? QStringLiteral("add-queue") : QStringLiteral("remove-queue")});
+    process.start(QStringLiteral("python3"), {QStringLiteral(ZUNPAKO_CUPS_PY),
+                                              present ? QStringLiteral("add-queue") : QStringLiteral("remove-queue")});
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitCode(), 0);
 }
@@ -227,9 +233,12 @@ PrintedJob readJob(const QTemporaryDir& scratch)
     for (const QString& line : run(QStringLiteral("pdfinfo"), {pdf}).split(QLatin1Char('\n')))
         if (line.startsWith(QStringLiteral("Pages:")))
             job.pages = line.mid(6).trimmed().toInt();
-    job.images = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+    job.images = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf})
+                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                     .mid(2);
     const QString base = scratch.filePath(QStringLiteral("page"));
-    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(kRasterDpi), QStringLiteral("-singlefile"), pdf, base});
+    run(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QString::number(kRasterDpi), QStringLiteral("-singlefile"), pdf, base});
     job.raster = QImage(base + QStringLiteral(".ppm")).convertToFormat(QImage::Format_RGB32);
     return job;
 }
@@ -239,8 +248,8 @@ PrintedJob readJob(const QTemporaryDir& scratch)
 QImage rasteriseGrey(const QTemporaryDir& scratch, const QString& pdf, int dpi)
 {
     const QString base = scratch.filePath(QStringLiteral("fine"));
-    run(QStringLiteral("pdftoppm"),
-        {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-gray"), QStringLiteral("-singlefile"), pdf, base});
+    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-gray"),
+                                     QStringLiteral("-singlefile"), pdf, base});
     const int limit = QImageReader::allocationLimit();
     QImageReader::setAllocationLimit(1024);
     QImage image = QImage(base + QStringLiteral(".pgm")).convertToFormat(QImage::Format_Grayscale8);
@@ -325,9 +334,9 @@ public:
         QFile out(file);
         m_complete = m_complete && out.open(QIODevice::WriteOnly) && out.write(ppd.toUtf8()) == ppd.toUtf8().size();
         out.close();
-        run(QStringLiteral("lpadmin"), {QStringLiteral("-p"), QString::fromLatin1(kName), QStringLiteral("-E"),
-                                        QStringLiteral("-v"), QStringLiteral("file://") + jobFile(),
-                                        QStringLiteral("-P"), file});
+        run(QStringLiteral("lpadmin"),
+            {QStringLiteral("-p"), QString::fromLatin1(kName), QStringLiteral("-E"), QStringLiteral("-v"),
+             QStringLiteral("file://") + jobFile(), QStringLiteral("-P"), file});
     }
     ~UnevenQueue() { run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), QString::fromLatin1(kName)}); }
     UnevenQueue(const UnevenQueue&) = delete;
@@ -381,10 +390,20 @@ QPoint sampleOf(const QRect& box, int x, int y, int width, int height, int turns
     const double u = (x + 0.5) / width, v = (y + 0.5) / height;
     double px = u, py = v;
     switch (turns) {
-    case 1: px = 1 - v; py = u; break;
-    case 2: px = 1 - u; py = 1 - v; break;
-    case 3: px = v; py = 1 - u; break;
-    default: break;
+    case 1:
+        px = 1 - v;
+        py = u;
+        break;
+    case 2:
+        px = 1 - u;
+        py = 1 - v;
+        break;
+    case 3:
+        px = v;
+        py = 1 - u;
+        break;
+    default:
+        break;
     }
     return QPoint(box.left() + int(px * box.width()), box.top() + int(py * box.height()));
 }
@@ -552,7 +571,10 @@ void PrintTest::checkStretched(const PrintedJob& job, const Bitmap& paper, const
         expected.transpose();
     QVERIFY2(std::abs(box.width() - expected.width()) <= 2 && std::abs(box.height() - expected.height()) <= 2,
              qPrintable(QStringLiteral("picture %1 x %2, printable area %3 x %4")
-                            .arg(box.width()).arg(box.height()).arg(expected.width()).arg(expected.height())));
+                            .arg(box.width())
+                            .arg(box.height())
+                            .arg(expected.width())
+                            .arg(expected.height())));
     const int turns = turnsShowingPaper(job.raster, box, paper);
     QVERIFY2(landscape ? turns == 1 || turns == 3 : turns == 0, qPrintable(QString::number(turns)));
     QCOMPARE(foreignPixels(job.raster, box, paper), 0);
@@ -672,21 +694,25 @@ void PrintTest::printsOnThePrintableAreaOfTheSheet()
     // The sheet at the printer's resolution: one pixel is one printer pixel.
     const QImage sheet = rasteriseGrey(m_scratch, m_scratch.filePath(QStringLiteral("job.pdf")), dpi);
     const double scale = dpi / 72.0;
-    QVERIFY2(std::abs(sheet.width() - expected.sheet.width() * scale) <= 1
-                 && std::abs(sheet.height() - expected.sheet.height() * scale) <= 1,
+    QVERIFY2(std::abs(sheet.width() - expected.sheet.width() * scale) <= 1 &&
+                 std::abs(sheet.height() - expected.sheet.height() * scale) <= 1,
              qPrintable(QStringLiteral("the sheet is %1 x %2 pixels").arg(sheet.width()).arg(sheet.height())));
     const QRect box = nonWhiteBoxGrey(sheet);
     const QRectF got(box.left(), box.top(), box.width(), box.height());
     const QRectF want(expected.printable.topLeft() * scale, expected.printable.size() * scale);
     const auto points = [&](const QRectF& r) {
         return QStringLiteral("%1,%2 %3 x %4 pt")
-            .arg(r.left() / scale).arg(r.top() / scale).arg(r.width() / scale).arg(r.height() / scale);
+            .arg(r.left() / scale)
+            .arg(r.top() / scale)
+            .arg(r.width() / scale)
+            .arg(r.height() / scale);
     };
     qInfo("%s %s %s: picture at %s, printable area %s", qPrintable(queue), qPrintable(pageSize),
           landscape ? "landscape" : "portrait", qPrintable(points(got)), qPrintable(points(want)));
-    QVERIFY2(std::abs(got.left() - want.left()) <= 1 && std::abs(got.top() - want.top()) <= 1
-                 && std::abs(got.right() - want.right()) <= 1 && std::abs(got.bottom() - want.bottom()) <= 1,
-             qPrintable(QStringLiteral("the picture covers %1, the printable area is %2").arg(points(got), points(want))));
+    QVERIFY2(
+        std::abs(got.left() - want.left()) <= 1 && std::abs(got.top() - want.top()) <= 1 &&
+            std::abs(got.right() - want.right()) <= 1 && std::abs(got.bottom() - want.bottom()) <= 1,
+        qPrintable(QStringLiteral("the picture covers %1, the printable area is %2").arg(points(got), points(want))));
 }
 
 void PrintTest::failedDrawingPrintsNothingAndTheNextPrintWorks()

@@ -34,7 +34,7 @@ QImage iconImage(int size)
 }
 
 // Share of the pixels in the area (given in 1/100ths of the icon's side) that have this colour.
-double share(const QImage &image, QRgb colour, int left, int top, int right, int bottom)
+double share(const QImage& image, QRgb colour, int left, int top, int right, int bottom)
 {
     const int side = image.width();
     int hits = 0;
@@ -95,13 +95,13 @@ void ProgramIconTest::picture()
     const QRgb white = qRgb(0xFF, 0xFF, 0xFF);
     const QRgb black = qRgb(0x00, 0x00, 0x00);
     const QRgb red = qRgb(0xFF, 0x00, 0x00);
-    QVERIFY(share(image, blue, 10, 10, 60, 20) > 0.9);  // the title bar
+    QVERIFY(share(image, blue, 10, 10, 60, 20) > 0.9); // the title bar
     QVERIFY(share(image, blue, 0, 30, 100, 100) == 0.0);
-    QVERIFY(share(image, white, 10, 30, 75, 75) > 0.5); // the body
-    QVERIFY(share(image, black, 10, 30, 50, 60) > 0.2); // the stroke on it
+    QVERIFY(share(image, white, 10, 30, 75, 75) > 0.5);  // the body
+    QVERIFY(share(image, black, 10, 30, 50, 60) > 0.2);  // the stroke on it
     QVERIFY(share(image, red, 70, 70, 100, 100) > 0.15); // the brush over the lower right corner
     QVERIFY(share(image, red, 0, 0, 50, 100) == 0.0);
-    QCOMPARE(qAlpha(image.pixel(size - 1, 0)), 0);       // outside the window
+    QCOMPARE(qAlpha(image.pixel(size - 1, 0)), 0); // outside the window
 }
 
 QTEST_MAIN(ProgramIconTest)

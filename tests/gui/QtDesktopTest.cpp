@@ -77,8 +77,10 @@ private slots:
             QCOMPARE(type, Qt::Dialog);
             QVERIFY2((place.center() - screenCentre).manhattanLength() <= 2,
                      qPrintable(QStringLiteral("the box's centre is at (%1, %2), the screen's at (%3, %4)")
-                                    .arg(place.center().x()).arg(place.center().y())
-                                    .arg(screenCentre.x()).arg(screenCentre.y())));
+                                    .arg(place.center().x())
+                                    .arg(place.center().y())
+                                    .arg(screenCentre.x())
+                                    .arg(screenCentre.y())));
         }
     }
 
@@ -110,13 +112,20 @@ private slots:
         QTest::addColumn<int>("entry");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("confirmed");
-        QTest::newRow("save, JPG entry, no extension") << true << 2 << "noext" << "noext.jpg";
-        QTest::newRow("save, BMP entry, no extension") << true << 1 << "noext" << "noext.bmp";
-        QTest::newRow("save, JPG entry, .bmp name") << true << 2 << "named.bmp" << "named.bmp";
-        QTest::newRow("save, BMP entry, other extension") << true << 1 << "named.txt" << "named.txt";
-        QTest::newRow("open, BMP entry, no extension") << false << 1 << "lower" << "lower.bmp";
-        QTest::newRow("open, JPG entry, no extension") << false << 2 << "lower" << "lower.jpg";
-        QTest::newRow("open, BMP entry, .jpg name") << false << 1 << "named.jpg" << "named.jpg";
+        QTest::newRow("save, JPG entry, no extension") << true << 2 << "noext"
+                                                       << "noext.jpg";
+        QTest::newRow("save, BMP entry, no extension") << true << 1 << "noext"
+                                                       << "noext.bmp";
+        QTest::newRow("save, JPG entry, .bmp name") << true << 2 << "named.bmp"
+                                                    << "named.bmp";
+        QTest::newRow("save, BMP entry, other extension") << true << 1 << "named.txt"
+                                                          << "named.txt";
+        QTest::newRow("open, BMP entry, no extension") << false << 1 << "lower"
+                                                       << "lower.bmp";
+        QTest::newRow("open, JPG entry, no extension") << false << 2 << "lower"
+                                                       << "lower.jpg";
+        QTest::newRow("open, BMP entry, .jpg name") << false << 1 << "named.jpg"
+                                                    << "named.jpg";
     }
     void fileDialogNames()
     {

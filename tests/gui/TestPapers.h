@@ -33,4 +33,7 @@ inline Bitmap makePaper(int width, int height, int bitsPerPixel, const std::vect
     return paper;
 }
 
-inline QRgb qrgbOf(TColor c) { return qRgb(redOf(c), greenOf(c), blueOf(c)); }
+inline QRgb qrgbOf(TColor c)
+{
+    return qRgb(redOf(c), greenOf(c), blueOf(c));
+}

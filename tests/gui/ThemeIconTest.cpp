@@ -22,14 +22,13 @@ namespace {
 
 struct Enlargement {
     int size;
-    int source;  // which XPM picture: 16 or 32 pixels
+    int source; // which XPM picture: 16 or 32 pixels
     int factor;
 };
 
 // The largest whole enlargement that fits; sizes between multiples keep a margin.
 const Enlargement expectedEnlargements[] = {
-    {16, 16, 1}, {22, 16, 1}, {24, 16, 1}, {32, 32, 1},
-    {48, 16, 3}, {64, 32, 2}, {128, 32, 4}, {256, 32, 8},
+    {16, 16, 1}, {22, 16, 1}, {24, 16, 1}, {32, 32, 1}, {48, 16, 3}, {64, 32, 2}, {128, 32, 4}, {256, 32, 8},
 };
 
 QString pngPath(int size)
@@ -37,7 +36,7 @@ QString pngPath(int size)
     return QStringLiteral(ZUNPAKO_ICONS_DIR "/%1x%1/zunpako.png").arg(size);
 }
 
-QImage argb(const QString &path)
+QImage argb(const QString& path)
 {
     return QImage(path).convertToFormat(QImage::Format_ARGB32);
 }
@@ -51,10 +50,10 @@ bool sameColour(QRgb a, QRgb b)
 
 void ThemeIconTest::everySizeIsBuilt()
 {
-    for (const QString &size : QStringLiteral(ZUNPAKO_ICON_SIZES).split(QLatin1Char(','))) {
+    for (const QString& size : QStringLiteral(ZUNPAKO_ICON_SIZES).split(QLatin1Char(','))) {
         QVERIFY2(QFile::exists(pngPath(size.toInt())), qPrintable(pngPath(size.toInt())));
         const bool described = std::any_of(std::begin(expectedEnlargements), std::end(expectedEnlargements),
-                                           [&](const Enlargement &e) { return e.size == size.toInt(); });
+                                           [&](const Enlargement& e) { return e.size == size.toInt(); });
         QVERIFY2(described, qPrintable(QStringLiteral("no expectation for the %1 pixel icon").arg(size)));
     }
 }
@@ -64,7 +63,7 @@ void ThemeIconTest::wholePixelBlocks_data()
     QTest::addColumn<int>("size");
     QTest::addColumn<int>("source");
     QTest::addColumn<int>("factor");
-    for (const Enlargement &e : expectedEnlargements)
+    for (const Enlargement& e : expectedEnlargements)
         QTest::addRow("%d", e.size) << e.size << e.source << e.factor;
 }
 
@@ -87,7 +86,8 @@ void ThemeIconTest::wholePixelBlocks()
             const QRgb expected = inside ? picture.pixel(sx / factor, sy / factor) : qRgba(0, 0, 0, 0);
             if (!sameColour(icon.pixel(x, y), expected))
                 QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) is #%3, expected #%4")
-                                     .arg(x).arg(y)
+                                     .arg(x)
+                                     .arg(y)
                                      .arg(icon.pixel(x, y), 8, 16, QLatin1Char('0'))
                                      .arg(expected, 8, 16, QLatin1Char('0'))));
         }

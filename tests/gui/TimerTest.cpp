@@ -39,7 +39,7 @@ void TimerTest::ticksWhileOnAndNotAfterSwitchingOff()
 
 void TimerTest::withoutATimerfdSwitchingOnFailsAndALaterOneGetsATimer()
 {
-    rlimit files {};
+    rlimit files{};
     QCOMPARE(getrlimit(RLIMIT_NOFILE, &files), 0);
     rlimit none = files;
     none.rlim_cur = 0; // no new descriptor at all

@@ -303,8 +303,8 @@ private slots:
             dialog.done(TfrmVersion::mrOk);
         });
         QCOMPARE(frame.size(), kDialog + border);
-        QCOMPARE(frame.topLeft(), QPoint((kDesktop.width() - frame.width()) / 2,
-                                         (kDesktop.height() - frame.height()) / 2));
+        QCOMPARE(frame.topLeft(),
+                 QPoint((kDesktop.width() - frame.width()) / 2, (kDesktop.height() - frame.height()) / 2));
     }
 };
 

@@ -32,8 +32,14 @@ constexpr std::uint8_t RleEndOfLine = 0;
 constexpr std::uint8_t RleEndOfBitmap = 1;
 constexpr std::uint8_t RleDelta = 2;
 
-[[noreturn]] void invalid() { throw EInvalidGraphic(msg::InvalidGraphic); }
-[[noreturn]] void cutShort() { throw EReadError(msg::ReadError); }
+[[noreturn]] void invalid()
+{
+    throw EInvalidGraphic(msg::InvalidGraphic);
+}
+[[noreturn]] void cutShort()
+{
+    throw EReadError(msg::ReadError);
+}
 
 // The system's answer to a picture it cannot make room for.
 [[noreturn]] void tooLarge()
@@ -198,8 +204,7 @@ ColorMasks readMasks(ByteReader& in, InfoHeader& h)
 // header, or a field of 0) the table has an entry for every index, unless
 // the pixel data offset shows the pixels begin earlier: then the table is
 // short and ends there.
-std::vector<RgbQuad> readColorTable(ByteReader& in, const InfoHeader& h, const FileHeader& f,
-                                    std::uint64_t fileSize)
+std::vector<RgbQuad> readColorTable(ByteReader& in, const InfoHeader& h, const FileHeader& f, std::uint64_t fileSize)
 {
     const bool paletted = h.bitCount <= MaxPaletteBits;
     const std::uint32_t entrySize = h.isCore() ? TripleBytes : QuadBytes;
@@ -601,8 +606,8 @@ Bitmap decode(const std::uint8_t* data, std::size_t size)
     const std::size_t available = size - start;
     if (layout.header.isRunLength()) {
         const InfoHeader& header = layout.header;
-        const std::size_t length = header.imageSize != 0 ? std::min<std::size_t>(header.imageSize, available)
-                                                         : available;
+        const std::size_t length =
+            header.imageSize != 0 ? std::min<std::size_t>(header.imageSize, available) : available;
         Bitmap picture = RleDecoder(header, layout.table).decode(ByteReader(data + start, length));
         picture.fileInfo() = fileInfoOf(header);
         picture.fileInfo().originalFile.assign(data, data + size);

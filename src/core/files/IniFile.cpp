@@ -28,8 +28,7 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
     return readProfileString(m_fileName, section, ident).value_or(defaultText);
 }
 
-void TIniFile::WriteString(const std::string& section, const std::string& ident,
-                           const std::string& value)
+void TIniFile::WriteString(const std::string& section, const std::string& ident, const std::string& value)
 {
     write(section, {{ident, value}});
 }
@@ -52,8 +51,7 @@ void TIniFile::write(const std::string& section, const ProfileEntries& entries)
         throw EIniFileException(msg::withText(msg::IniWriteError, m_fileName));
 }
 
-int32_t TIniFile::ReadInteger(const std::string& section, const std::string& ident,
-                              int32_t defaultValue) const
+int32_t TIniFile::ReadInteger(const std::string& section, const std::string& ident, int32_t defaultValue) const
 {
     return integerTextOr(ReadString(section, ident, std::string()), defaultValue);
 }

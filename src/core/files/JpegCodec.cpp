@@ -95,7 +95,7 @@ struct Decoder {
     std::size_t size = 0;
     bool paletteDisplay = false;
     OutputKind kind = OutputKind::Rgb;
-    PlainRows target;            // the picture's rows, filled by readRows
+    PlainRows target;                // the picture's rows, filled by readRows
     std::uint8_t* cmykRow = nullptr; // one row of four samples a pixel
 
     Decoder()

@@ -519,8 +519,7 @@ std::vector<std::string> keysOf(const ProfileEntries& entries)
 }
 
 // Copies the file's bytes [from, to) to out; false when the file ends early.
-bool copyRange(InputFile& file, std::uint64_t from, std::uint64_t to, Chunk& chunk,
-               safefile::Output& out)
+bool copyRange(InputFile& file, std::uint64_t from, std::uint64_t to, Chunk& chunk, safefile::Output& out)
 {
     while (from < to) {
         const std::size_t want = std::size_t(std::min<std::uint64_t>(chunk.size(), to - from));
@@ -563,8 +562,7 @@ bool copyWithEdits(InputFile& file, const std::vector<Edit>& edits, safefile::Ou
 
 } // namespace
 
-std::optional<std::string> profileValue(std::string_view content, std::string_view section,
-                                        std::string_view key)
+std::optional<std::string> profileValue(std::string_view content, std::string_view section, std::string_view key)
 {
     SectionScanner scan(section, {std::string(key)}, Unlimited);
     scanText(content, scan);
@@ -587,8 +585,8 @@ std::string withProfileValues(std::string_view content, std::string_view section
     return result.append(content.substr(at));
 }
 
-std::string withProfileValue(std::string_view content, std::string_view section,
-                             std::string_view key, std::string_view value)
+std::string withProfileValue(std::string_view content, std::string_view section, std::string_view key,
+                             std::string_view value)
 {
     return withProfileValues(content, section, {{std::string(key), std::string(value)}});
 }
@@ -611,8 +609,7 @@ std::vector<std::optional<std::string>> readProfileStrings(const std::string& pa
     return values;
 }
 
-std::optional<std::string> readProfileString(const std::string& path, std::string_view section,
-                                             std::string_view key)
+std::optional<std::string> readProfileString(const std::string& path, std::string_view section, std::string_view key)
 {
     return readProfileStrings(path, section, {std::string(key)}).front();
 }
@@ -635,8 +632,7 @@ bool writeProfileStrings(const std::string& path, std::string_view section, cons
     return safefile::replaceWith(path, produce) == safefile::Failure::None;
 }
 
-bool writeProfileString(const std::string& path, std::string_view section, std::string_view key,
-                        std::string_view value)
+bool writeProfileString(const std::string& path, std::string_view section, std::string_view key, std::string_view value)
 {
     return writeProfileStrings(path, section, {{std::string(key), std::string(value)}});
 }

@@ -25,27 +25,24 @@
 inline constexpr std::size_t ProfileValueMax = 2047;
 
 // The value of key in section of the profile text, if the key is there.
-std::optional<std::string> profileValue(std::string_view content, std::string_view section,
-                                        std::string_view key);
+std::optional<std::string> profileValue(std::string_view content, std::string_view section, std::string_view key);
 
 // The profile text with key in section set to value. Everything else stays
 // as it was: other sections, keys, comments, their order and the line
 // endings. A new key goes to the end of its section, a new section to the
 // end of the text.
-std::string withProfileValue(std::string_view content, std::string_view section,
-                             std::string_view key, std::string_view value);
+std::string withProfileValue(std::string_view content, std::string_view section, std::string_view key,
+                             std::string_view value);
 
 // The text with the keys in section set to their values, as the same
 // withProfileValue() one key after another would leave it. The keys are
 // distinct.
 using ProfileEntries = std::vector<std::pair<std::string, std::string>>;
-std::string withProfileValues(std::string_view content, std::string_view section,
-                              const ProfileEntries& entries);
+std::string withProfileValues(std::string_view content, std::string_view section, const ProfileEntries& entries);
 
 // Reads a value from a profile file, cut to ProfileValueMax characters.
 // A missing or unreadable file, section or key has no value.
-std::optional<std::string> readProfileString(const std::string& path, std::string_view section,
-                                             std::string_view key);
+std::optional<std::string> readProfileString(const std::string& path, std::string_view section, std::string_view key);
 
 // Sets a value in a profile file, creating the file, the section or the key
 // where missing. The file is replaced as a whole, so it never holds half a

@@ -21,12 +21,12 @@
 
 // What the choice depends on, gathered from the system at start-up.
 struct SettingsContext {
-    std::string executable;             // the executable's full path
+    std::string executable; // the executable's full path
     bool executableFolderWritable = false;
     std::optional<std::string> xdgConfigHome; // XDG_CONFIG_HOME, if set
     std::optional<std::string> home;          // HOME, if set
-    std::string accountHome; // the account's home folder; only looked up when HOME is no absolute path
-    bool fileBesideWritable = false; // the settings file beside the executable exists and may be written
+    std::string accountHome;                  // the account's home folder; only looked up when HOME is no absolute path
+    bool fileBesideWritable = false;          // the settings file beside the executable exists and may be written
 };
 
 struct SettingsPlace {

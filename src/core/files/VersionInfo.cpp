@@ -29,7 +29,7 @@ constexpr unsigned char LittleEndian = 1;
 constexpr std::size_t ClassAt = 4, DataAt = 5;
 constexpr std::size_t SectionTableAt = 0x28, SectionEntrySizeAt = 0x3A, SectionCountAt = 0x3C, NamesIndexAt = 0x3E;
 constexpr std::size_t NameAt = 0, TypeAt = 4, OffsetAt = 24, SizeAt = 32, LinkAt = 40;
-constexpr std::uint32_t NoBits = 8;          // SHT_NOBITS: the section takes no room in the file
+constexpr std::uint32_t NoBits = 8;             // SHT_NOBITS: the section takes no room in the file
 constexpr std::uint16_t ExtendedIndex = 0xFFFF; // SHN_XINDEX: the real index is in section 0
 } // namespace elf
 
@@ -39,7 +39,10 @@ constexpr std::uint32_t MaxRecordSize = 0xFFFF; // the root's wLength is 16 bits
 constexpr const char* RootKey = "VS_VERSION_INFO";
 constexpr const char* TranslationPath = "\\VarFileInfo\\Translation";
 
-std::size_t align4(std::size_t offset) { return (offset + 3) & ~std::size_t{3}; }
+std::size_t align4(std::size_t offset)
+{
+    return (offset + 3) & ~std::size_t{3};
+}
 
 // Every read of the file's and the record's bytes goes through ByteReader,
 // which throws EReadError rather than step outside them. Such bytes are
@@ -88,8 +91,11 @@ bool findVersionSection(const InputFile& file, Section& found)
     if (!readPart(file, 0, elf::HeaderSize, headerBytes))
         return false;
     ByteReader header(headerBytes.data(), headerBytes.size());
-    if (std::memcmp(header.take(4), "\x7F" "ELF", 4) != 0 || header.at(elf::ClassAt).u8() != elf::Class64 ||
-        header.at(elf::DataAt).u8() != elf::LittleEndian)
+    if (std::memcmp(header.take(4),
+                    "\x7F"
+                    "ELF",
+                    4) != 0 ||
+        header.at(elf::ClassAt).u8() != elf::Class64 || header.at(elf::DataAt).u8() != elf::LittleEndian)
         return false;
     const std::uint64_t tableAt = header.at(elf::SectionTableAt).u64();
     const std::uint16_t entrySize = header.at(elf::SectionEntrySizeAt).u16();
@@ -142,9 +148,9 @@ bool findVersionSection(const InputFile& file, Section& found)
 // its parent.
 struct Block {
     std::size_t start = 0;
-    std::size_t end = 0;        // start + wLength
-    std::size_t keyAt = 0;      // UTF-16 units up to the terminator
-    std::size_t keyLength = 0;  // in units, without the terminator
+    std::size_t end = 0;       // start + wLength
+    std::size_t keyAt = 0;     // UTF-16 units up to the terminator
+    std::size_t keyLength = 0; // in units, without the terminator
     std::size_t valueAt = 0;
     std::uint16_t valueLength = 0; // as the block says: bytes or UTF-16 units
     std::size_t valueBytes = 0;    // the same in bytes

@@ -67,8 +67,8 @@ std::int64_t Bitmap::rowSize(std::int64_t width, int bitsPerPixel)
     return ((width * bitsPerPixel + 31) / 32) * 4;
 }
 
-Bitmap::Bitmap(std::int32_t width, std::int32_t height, int bitsPerPixel,
-               std::vector<RgbQuad> colorTable, ColorMasks masks)
+Bitmap::Bitmap(std::int32_t width, std::int32_t height, int bitsPerPixel, std::vector<RgbQuad> colorTable,
+               ColorMasks masks)
     : m_bitsPerPixel(bitsPerPixel), m_colorTable(std::move(colorTable)), m_masks(masks)
 {
     if (!isSupportedDepth(bitsPerPixel))
@@ -85,8 +85,7 @@ Bitmap::Bitmap(std::int32_t width, std::int32_t height, int bitsPerPixel,
     }
 }
 
-Bitmap Bitmap::whitePaper(std::int32_t width, std::int32_t height, int bitsPerPixel,
-                          std::vector<RgbQuad> colorTable)
+Bitmap Bitmap::whitePaper(std::int32_t width, std::int32_t height, int bitsPerPixel, std::vector<RgbQuad> colorTable)
 {
     Bitmap paper(width, height, bitsPerPixel, std::move(colorTable));
     for (std::int32_t y = 0; y < height; ++y)
@@ -144,8 +143,7 @@ std::uint32_t Bitmap::pixelValueAt(std::int32_t x, std::int32_t y) const
         return std::uint32_t(row[4 * x]) | (std::uint32_t(row[4 * x + 1]) << 8) |
                (std::uint32_t(row[4 * x + 2]) << 16) | (std::uint32_t(row[4 * x + 3]) << 24);
     case 24:
-        return std::uint32_t(row[3 * x]) | (std::uint32_t(row[3 * x + 1]) << 8) |
-               (std::uint32_t(row[3 * x + 2]) << 16);
+        return std::uint32_t(row[3 * x]) | (std::uint32_t(row[3 * x + 1]) << 8) | (std::uint32_t(row[3 * x + 2]) << 16);
     case 16:
         return std::uint32_t(row[2 * x]) | (std::uint32_t(row[2 * x + 1]) << 8);
     default: {

@@ -36,13 +36,13 @@ struct ColorMasks {
 // What a picture loaded from a BMP file remembers of that file, so that a
 // save writes it back in the same form.
 struct BmpFileInfo {
-    std::uint32_t headerSize = 40;     // 12 for the OS/2 core header, else 40 or more
-    std::uint32_t compression = 0;     // as stored: 0 none, 1 RLE8, 2 RLE4, 3 bit fields
-    bool bottomUp = true;              // rows stored bottom-up (positive height)
+    std::uint32_t headerSize = 40; // 12 for the OS/2 core header, else 40 or more
+    std::uint32_t compression = 0; // as stored: 0 none, 1 RLE8, 2 RLE4, 3 bit fields
+    bool bottomUp = true;          // rows stored bottom-up (positive height)
     std::int32_t xPelsPerMeter = 0;
     std::int32_t yPelsPerMeter = 0;
     std::uint32_t importantColors = 0;
-    bool colorTableAboveDepth = false; // a 16/24/32-bit file that carried a colour table
+    bool colorTableAboveDepth = false;      // a 16/24/32-bit file that carried a colour table
     std::vector<std::uint8_t> originalFile; // a run-length file, byte for byte
 };
 
@@ -61,8 +61,8 @@ public:
 
     // A picture of the given depth (1, 4, 8, 16, 24 or 32), every byte zero.
     // Throws EOutOfResources when the size is negative or above MaxPixels.
-    Bitmap(std::int32_t width, std::int32_t height, int bitsPerPixel,
-           std::vector<RgbQuad> colorTable = {}, ColorMasks masks = {});
+    Bitmap(std::int32_t width, std::int32_t height, int bitsPerPixel, std::vector<RgbQuad> colorTable = {},
+           ColorMasks masks = {});
 
     // A new paper, every pixel white: 32 bits per pixel unless told; at 8
     // bits or fewer, white is the nearest entry of the colour table.
@@ -81,10 +81,7 @@ public:
     std::size_t bytesPerLine() const { return m_bytesPerLine; }
 
     std::uint8_t* scanLine(std::int32_t y) { return m_pixels.data() + std::size_t(y) * m_bytesPerLine; }
-    const std::uint8_t* scanLine(std::int32_t y) const
-    {
-        return m_pixels.data() + std::size_t(y) * m_bytesPerLine;
-    }
+    const std::uint8_t* scanLine(std::int32_t y) const { return m_pixels.data() + std::size_t(y) * m_bytesPerLine; }
     std::uint8_t* bits() { return m_pixels.data(); }
     const std::uint8_t* bits() const { return m_pixels.data(); }
     std::size_t byteCount() const { return m_pixels.size(); }

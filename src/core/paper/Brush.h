@@ -8,11 +8,11 @@
 // while the left button is held and shrinks by one after it is released,
 // so a stroke thickens the longer the user presses and tapers on release.
 struct Brush {
-    TPoint BrushPos;                 // last position the paper reported
-    TColor BrushColor = clBlack;     // outline and fill of every disc
-    std::int32_t BrushSize = 0;      // current diameter
+    TPoint BrushPos;             // last position the paper reported
+    TColor BrushColor = clBlack; // outline and fill of every disc
+    std::int32_t BrushSize = 0;  // current diameter
     std::int32_t BrushSizeMin = 0;
-    std::int32_t BrushSizeMax = 0;   // the paper's shorter side at start-up
+    std::int32_t BrushSizeMax = 0; // the paper's shorter side at start-up
 
     // Starts at the top-left corner, in black, at the smallest size; the
     // largest size is the shorter side of the paper it will paint on.

@@ -16,9 +16,9 @@ Span clip(Span s, i64 left, i64 right)
 // row forms the one-pixel outline drawn with the pen.
 Span interiorOf(const Span& above, const Span& span, const Span& below, const TRect& box)
 {
-    return clip(Span{std::max({span.left + 1, above.left, below.left}),
-                     std::min({span.right - 1, above.right, below.right})},
-                box.Left, box.Right);
+    return clip(
+        Span{std::max({span.left + 1, above.left, below.left}), std::min({span.right - 1, above.right, below.right})},
+        box.Left, box.Right);
 }
 
 // A disc from the table, placed with its box's top-left corner at (x1, y1).
@@ -111,12 +111,10 @@ TRect Canvas::paintRows(const Rows& rows, const TRect& box)
     return touched;
 }
 
-void Canvas::paintRow(std::int32_t y, const Span& visible, const Span& interior, std::uint32_t pen,
-                      std::uint32_t brush)
+void Canvas::paintRow(std::int32_t y, const Span& visible, const Span& interior, std::uint32_t pen, std::uint32_t brush)
 {
     if (interior.empty() || pen == brush) {
-        m_bitmap->fillSpan(y, std::int32_t(visible.left), std::int32_t(visible.right),
-                           interior.empty() ? pen : brush);
+        m_bitmap->fillSpan(y, std::int32_t(visible.left), std::int32_t(visible.right), interior.empty() ? pen : brush);
         return;
     }
     m_bitmap->fillSpan(y, std::int32_t(visible.left), std::int32_t(interior.left), pen);

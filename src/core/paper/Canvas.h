@@ -40,8 +40,7 @@ private:
     // to the bitmap.
     template <class Rows>
     TRect paintRows(const Rows& rows, const TRect& box);
-    void paintRow(std::int32_t y, const Span& visible, const Span& interior, std::uint32_t pen,
-                  std::uint32_t brush);
+    void paintRow(std::int32_t y, const Span& visible, const Span& interior, std::uint32_t pen, std::uint32_t brush);
 
     Bitmap* m_bitmap;
     TColor m_penColor = clBlack;

@@ -31,8 +31,8 @@ std::vector<RgbQuad> systemPalette()
 {
     std::vector<RgbQuad> table(256, quad(0, 0, 0));
     const RgbQuad low[10] = {
-        quad(0, 0, 0),     quad(128, 0, 0),     quad(0, 128, 0),     quad(128, 128, 0),   quad(0, 0, 128),
-        quad(128, 0, 128), quad(0, 128, 128),   quad(192, 192, 192), quad(192, 220, 192), quad(166, 202, 240),
+        quad(0, 0, 0),     quad(128, 0, 0),   quad(0, 128, 0),     quad(128, 128, 0),   quad(0, 0, 128),
+        quad(128, 0, 128), quad(0, 128, 128), quad(192, 192, 192), quad(192, 220, 192), quad(166, 202, 240),
     };
     const RgbQuad high[10] = {
         quad(255, 251, 240), quad(160, 160, 164), quad(128, 128, 128), quad(255, 0, 0),   quad(0, 255, 0),

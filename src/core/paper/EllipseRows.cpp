@@ -7,8 +7,14 @@ namespace {
 
 using i64 = std::int64_t;
 
-i64 floorDiv2(i64 v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
-i64 ceilDiv2(i64 v) { return -floorDiv2(-v); }
+i64 floorDiv2(i64 v)
+{
+    return v >= 0 ? v / 2 : -((-v + 1) / 2);
+}
+i64 ceilDiv2(i64 v)
+{
+    return -floorDiv2(-v);
+}
 
 std::uint64_t isqrt(std::uint64_t n)
 {
@@ -38,7 +44,7 @@ Span EllipseRows::row(i64 y) const
     if (dy * dy > h2)
         return {};
     // w^2 * (h^2 - dy^2) / h^2 without overflow for sizes up to 2^30.
-    const long double reach = (long double)(m_w) * m_w * (long double)(h2 - dy * dy) / h2;
+    const long double reach = (long double)(m_w)*m_w * (long double)(h2 - dy * dy) / h2;
     constexpr long double kFarBeyondAnyPaper = 4.0e18L;
     const auto bound = std::uint64_t(std::min(reach, kFarBeyondAnyPaper));
     return centredSpan(m_sumX, i64(isqrt(bound)));

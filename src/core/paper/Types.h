@@ -9,9 +9,18 @@ constexpr TColor rgb(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
 {
     return TColor(red) | (TColor(green) << 8) | (TColor(blue) << 16);
 }
-constexpr std::uint8_t redOf(TColor c) { return std::uint8_t(c & 0xFF); }
-constexpr std::uint8_t greenOf(TColor c) { return std::uint8_t((c >> 8) & 0xFF); }
-constexpr std::uint8_t blueOf(TColor c) { return std::uint8_t((c >> 16) & 0xFF); }
+constexpr std::uint8_t redOf(TColor c)
+{
+    return std::uint8_t(c & 0xFF);
+}
+constexpr std::uint8_t greenOf(TColor c)
+{
+    return std::uint8_t((c >> 8) & 0xFF);
+}
+constexpr std::uint8_t blueOf(TColor c)
+{
+    return std::uint8_t((c >> 16) & 0xFF);
+}
 
 constexpr TColor clBlack = rgb(0, 0, 0);
 constexpr TColor clWhite = rgb(255, 255, 255);
@@ -49,8 +58,8 @@ struct TRect {
 // The part of a that lies inside b; an empty rectangle when they do not meet.
 inline TRect intersected(const TRect& a, const TRect& b)
 {
-    TRect r{a.Left > b.Left ? a.Left : b.Left, a.Top > b.Top ? a.Top : b.Top,
-            a.Right < b.Right ? a.Right : b.Right, a.Bottom < b.Bottom ? a.Bottom : b.Bottom};
+    TRect r{a.Left > b.Left ? a.Left : b.Left, a.Top > b.Top ? a.Top : b.Top, a.Right < b.Right ? a.Right : b.Right,
+            a.Bottom < b.Bottom ? a.Bottom : b.Bottom};
     if (r.isEmpty())
         return TRect{};
     return r;

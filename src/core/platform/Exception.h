@@ -12,10 +12,10 @@ public:
 
 // The kinds of error the program reports; the kind is for code and tests,
 // the message is what the user reads.
-#define ZUNPAKO_EXCEPTION(Name, Base)                                          \
-    class Name : public Base {                                                 \
-    public:                                                                    \
-        using Base::Base;                                                      \
+#define ZUNPAKO_EXCEPTION(Name, Base)                                                                                  \
+    class Name : public Base {                                                                                         \
+    public:                                                                                                            \
+        using Base::Base;                                                                                              \
     }
 
 ZUNPAKO_EXCEPTION(EInvalidOperation, Exception);

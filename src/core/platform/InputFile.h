@@ -43,7 +43,6 @@ public:
     long readSome(std::uint64_t offset, void* into, std::size_t length);
 
 private:
-
     int m_fd = -1;
     int m_error = 0;
     std::uint64_t m_size = 0;

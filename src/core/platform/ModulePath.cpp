@@ -110,7 +110,8 @@ std::string executableFromCommand(const std::string& command, const std::optiona
     std::size_t at = 0;
     for (;;) {
         const std::size_t colon = folders.find(':', at);
-        const std::string file = inFolder(folders.substr(at, colon == std::string::npos ? std::string::npos : colon - at));
+        const std::string file =
+            inFolder(folders.substr(at, colon == std::string::npos ? std::string::npos : colon - at));
         if (!file.empty() && isExecutableFile(file))
             return resolved(file);
         if (colon == std::string::npos)

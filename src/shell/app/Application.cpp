@@ -30,9 +30,7 @@ QFont windowFont(int pixelSize)
 }
 
 TApplication::TApplication(Desktop& desktop, QObject* parent)
-    : QObject(parent),
-      m_desktop(desktop),
-      m_title(applicationTitle(ParamStr0())),
+    : QObject(parent), m_desktop(desktop), m_title(applicationTitle(ParamStr0())),
       m_displayFormat(DisplayFormat::forDisplayBits(desktop.DisplayBitsPerPixel()))
 {
     QFont::insertSubstitution(QString::fromUtf8(kWindowFontFamily), QString::fromUtf8(kWindowFontStandIn));

@@ -35,9 +35,9 @@ struct FileDialog {
     enum class Kind { Open, Save };
     Kind kind = Kind::Open;
     std::string DefaultExt;
-    std::string Filter;    // "description|pattern|description|pattern"
-    int FilterIndex = 1;   // the chosen file-type entry, counted from 1
-    std::string FileName;  // the full path last confirmed
+    std::string Filter;   // "description|pattern|description|pattern"
+    int FilterIndex = 1;  // the chosen file-type entry, counted from 1
+    std::string FileName; // the full path last confirmed
 };
 
 // What a printer's queue gives a job that asks for nothing else: its page
@@ -59,8 +59,7 @@ public:
     // dialog of that window: it stays above it, and goes away and comes
     // back with it. Without an owner (no window is shown yet) it stands
     // alone.
-    virtual int MessageBox(const std::string& text, const std::string& caption, unsigned flags,
-                           QWidget* owner) = 0;
+    virtual int MessageBox(const std::string& text, const std::string& caption, unsigned flags, QWidget* owner) = 0;
 
     // Shows a file dialog; on confirmation updates FileName and FilterIndex
     // and returns true. A name confirmed without an extension gets the one

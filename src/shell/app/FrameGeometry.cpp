@@ -34,8 +34,7 @@ bool placesOwnWindows()
 } // namespace
 
 FrameGeometry::FrameGeometry(QWidget& window, QSize minimumOuterSize)
-    : QObject(&window), m_window(window), m_minimumOuterSize(minimumOuterSize),
-      m_placesWindows(placesOwnWindows())
+    : QObject(&window), m_window(window), m_minimumOuterSize(minimumOuterSize), m_placesWindows(placesOwnWindows())
 {
     m_window.installEventFilter(this);
     QCoreApplication::instance()->installNativeEventFilter(this);
@@ -158,8 +157,8 @@ bool FrameGeometry::eventFilter(QObject* watched, QEvent* event)
 
 bool FrameGeometry::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
 {
-    if (eventType == "xcb_generic_event_t" && m_window.internalWinId()
-        && x11frame::isFrameExtentsChange(message, m_window.internalWinId()))
+    if (eventType == "xcb_generic_event_t" && m_window.internalWinId() &&
+        x11frame::isFrameExtentsChange(message, m_window.internalWinId()))
         QMetaObject::invokeMethod(this, &FrameGeometry::frameExtentsChanged, Qt::QueuedConnection);
     return false;
 }

@@ -22,8 +22,7 @@ MessageDialog::MessageDialog(const QString& text, const QString& caption, unsign
         m_answerRequired = true;
         setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         setDefaultButton(QMessageBox::Yes);
-        setWindowFlags((windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint) &
-                       ~Qt::WindowCloseButtonHint);
+        setWindowFlags((windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint) & ~Qt::WindowCloseButtonHint);
     } else {
         setStandardButtons(QMessageBox::Ok);
         setDefaultButton(QMessageBox::Ok);

@@ -48,10 +48,7 @@ QStringList nameFilters(const std::string& filter)
 // window's own Show just before it is mapped.
 class OwnerOnShow : public QObject {
 public:
-    OwnerOnShow(QWidget& dialog, QWidget* owner) : m_dialog(dialog), m_owner(owner)
-    {
-        dialog.installEventFilter(this);
-    }
+    OwnerOnShow(QWidget& dialog, QWidget* owner) : m_dialog(dialog), m_owner(owner) { dialog.installEventFilter(this); }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {

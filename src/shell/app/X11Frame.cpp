@@ -61,8 +61,7 @@ bool windowManagerSupports(const char* feature)
         return false;
     const xcb_atom_t wanted = atom(c, feature);
     const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        c, xcb_get_property(c, 0, rootOf(c), atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 0, MaxSupportedAtoms),
-        nullptr));
+        c, xcb_get_property(c, 0, rootOf(c), atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 0, MaxSupportedAtoms), nullptr));
     if (!reply || reply->format != 32)
         return false;
     const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
@@ -80,12 +79,9 @@ std::optional<QMargins> frameExtents(WId window)
     if (!c)
         return std::nullopt;
     const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        c,
-        xcb_get_property(c, 0, xcb_window_t(window), frameExtentsAtom(c), XCB_ATOM_CARDINAL, 0,
-                         FrameExtentsCount),
+        c, xcb_get_property(c, 0, xcb_window_t(window), frameExtentsAtom(c), XCB_ATOM_CARDINAL, 0, FrameExtentsCount),
         nullptr));
-    if (!reply || reply->format != 32
-        || xcb_get_property_value_length(reply.get()) != FrameExtentsCount * 4)
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != FrameExtentsCount * 4)
         return std::nullopt;
     const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
     return QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
@@ -101,8 +97,7 @@ void requestFrameExtents(WId window)
     event.format = 32;
     event.window = xcb_window_t(window);
     event.type = atom(c, "_NET_REQUEST_FRAME_EXTENTS");
-    xcb_send_event(c, 0, rootOf(c),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+    xcb_send_event(c, 0, rootOf(c), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char*>(&event));
     xcb_flush(c);
 }
@@ -116,8 +111,7 @@ std::optional<QRect> clientRect(WId window)
     const auto geometryCookie = xcb_get_geometry(c, w);
     const auto originCookie = xcb_translate_coordinates(c, w, rootOf(c), 0, 0);
     const Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, geometryCookie, nullptr));
-    const Reply<xcb_translate_coordinates_reply_t> origin(
-        xcb_translate_coordinates_reply(c, originCookie, nullptr));
+    const Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(c, originCookie, nullptr));
     if (!geometry || !origin)
         return std::nullopt;
     return QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);

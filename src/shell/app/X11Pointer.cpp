@@ -79,8 +79,7 @@ bool isRaw(const xcb_generic_event_t* event)
     if ((event->response_type & 0x7f) != XCB_GE_GENERIC)
         return false;
     const auto type = reinterpret_cast<const xcb_ge_generic_event_t*>(event)->event_type;
-    return type == XCB_INPUT_RAW_MOTION || type == XCB_INPUT_RAW_BUTTON_PRESS ||
-           type == XCB_INPUT_RAW_BUTTON_RELEASE;
+    return type == XCB_INPUT_RAW_MOTION || type == XCB_INPUT_RAW_BUTTON_PRESS || type == XCB_INPUT_RAW_BUTTON_RELEASE;
 }
 
 } // namespace
@@ -163,8 +162,7 @@ std::optional<QPoint> positionIn(WId window)
     xcb_connection_t* c = x11 ? x11->connection() : nullptr;
     if (!c || !window)
         return std::nullopt;
-    xcb_query_pointer_reply_t* reply =
-        xcb_query_pointer_reply(c, xcb_query_pointer(c, xcb_window_t(window)), nullptr);
+    xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(c, xcb_query_pointer(c, xcb_window_t(window)), nullptr);
     if (!reply)
         return std::nullopt;
     const bool sameScreen = reply->same_screen;

@@ -45,8 +45,8 @@ public:
             m_refused = true;
             return;
         }
-        m_images.push_back(PageImage{target, image, source, flags, state->transform(), state->renderHints(),
-                                     state->opacity()});
+        m_images.push_back(
+            PageImage{target, image, source, flags, state->transform(), state->renderHints(), state->opacity()});
     }
 
     void drawPixmap(const QRectF& target, const QPixmap& pixmap, const QRectF& source) override
@@ -85,9 +85,15 @@ PrintPage::PrintPage(QSize size, int dpiX, int dpiY)
 
 PrintPage::~PrintPage() = default;
 
-QPaintEngine* PrintPage::paintEngine() const { return m_engine.get(); }
+QPaintEngine* PrintPage::paintEngine() const
+{
+    return m_engine.get();
+}
 
-bool PrintPage::printable() const { return !m_engine->refused(); }
+bool PrintPage::printable() const
+{
+    return !m_engine->refused();
+}
 
 void PrintPage::playBack(QPainter& target, const QTransform& placement) const
 {

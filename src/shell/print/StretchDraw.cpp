@@ -45,8 +45,7 @@ void drawExact(QPainter& painter, const TRect& rect, const QImage& image)
         const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(row.source));
         for (const StretchRun& column : columns)
             std::fill(out + column.destBegin, out + column.destEnd, in[column.source]);
-        painter.drawImage(QRect(rect.Left, rect.Top + row.destBegin, rect.width(), row.destEnd - row.destBegin),
-                          line);
+        painter.drawImage(QRect(rect.Left, rect.Top + row.destBegin, rect.width(), row.destEnd - row.destBegin), line);
     }
 }
 

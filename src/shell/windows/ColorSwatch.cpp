@@ -70,8 +70,8 @@ ColorSwatch* ColorSwatch::neighbour(bool forward) const
         if (!w || w == this)
             return nullptr;
         auto* swatch = qobject_cast<ColorSwatch*>(w);
-        if (swatch && swatch->parentWidget() == parentWidget() && swatch->autoExclusive() &&
-            swatch->isEnabled() && !swatch->isHidden())
+        if (swatch && swatch->parentWidget() == parentWidget() && swatch->autoExclusive() && swatch->isEnabled() &&
+            !swatch->isHidden())
             return swatch;
     }
 }

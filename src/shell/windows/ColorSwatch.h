@@ -18,8 +18,10 @@ public:
     void setSwatchColor(const QColor& color);
 
     // The colour as the brush takes it.
-    TColor Color() const { return rgb(std::uint8_t(m_color.red()), std::uint8_t(m_color.green()),
-                                      std::uint8_t(m_color.blue())); }
+    TColor Color() const
+    {
+        return rgb(std::uint8_t(m_color.red()), std::uint8_t(m_color.green()), std::uint8_t(m_color.blue()));
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -39,8 +39,8 @@ const char* const kSettingsSection = "SYSTEM";
 TIniFile settingsFile()
 {
     const SettingsPlace& place = settingsPlace();
-    return TIniFile(place.fileName, place.makeFolderOnWrite ? TIniFile::MissingFolder::Make
-                                                            : TIniFile::MissingFolder::Fail);
+    return TIniFile(place.fileName,
+                    place.makeFolderOnWrite ? TIniFile::MissingFolder::Make : TIniFile::MissingFolder::Fail);
 }
 
 // Neither the user nor the settings make the window smaller than this,
@@ -192,8 +192,8 @@ void TfrmMain::bindEvents()
             Application->Dispatch([&] { (this->*handler)(button); });
         });
     }
-    for (ColorSwatch* swatch : {radioBlack, radioWhite, radioAqua, radioBlue, radioLime, radioYellow,
-                                radioFuchsia, radioRed})
+    for (ColorSwatch* swatch :
+         {radioBlack, radioWhite, radioAqua, radioBlue, radioLime, radioYellow, radioFuchsia, radioRed})
         bindSwatch(swatch);
     connect(Timer1, &TickSource::OnTimer, this, [this] { Application->Dispatch([this] { Timer1Timer(Timer1); }); });
     connect(qApp, &QGuiApplication::commitDataRequest, this, &TfrmMain::sessionCloseQuery);
@@ -218,8 +218,8 @@ void TfrmMain::FormCreate(QObject*)
         // The four values come from one reading of the file, so all of them
         // are one copy's; each takes effect before the next is applied.
         const TIniFile settings = settingsFile();
-        const std::vector<int32_t> saved = settings.ReadIntegers(
-            kSettingsSection, {{"Top", 0}, {"Left", 0}, {"Width", 500}, {"Height", 400}});
+        const std::vector<int32_t> saved =
+            settings.ReadIntegers(kSettingsSection, {{"Top", 0}, {"Left", 0}, {"Width", 500}, {"Height", 400}});
         m_frame->setTop(saved[0]);
         m_frame->setLeft(saved[1]);
         m_frame->setWidth(saved[2]);
@@ -442,16 +442,15 @@ void TfrmMain::btnLoadClick(QObject*)
     const BrushPause pause(*Timer1);
     if (!Application->desktop().Execute(OpenDialog1))
         return;
-    imgPaper->picture.assign(loadPicture(OpenDialog1.FileName,
-                                         pictureFormatFromFilterIndex(OpenDialog1.FilterIndex),
+    imgPaper->picture.assign(loadPicture(OpenDialog1.FileName, pictureFormatFromFilterIndex(OpenDialog1.FilterIndex),
                                          Application->displayFormat()));
 }
 
 void TfrmMain::btnPrintClick(QObject*)
 {
     const BrushPause pause(*Timer1);
-    const bool confirmed = Printer().ExecuteSetup(
-        [](QPrinter& printer) { return Application->desktop().executePrinterSetup(printer); });
+    const bool confirmed =
+        Printer().ExecuteSetup([](QPrinter& printer) { return Application->desktop().executePrinterSetup(printer); });
     if (!confirmed)
         return;
     TPrinter& printer = Printer();

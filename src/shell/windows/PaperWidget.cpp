@@ -127,8 +127,7 @@ QImage PaperWidget::imageOf(const QRect& paperRect) const
     const QImage::Format format = directFormat(bitmap);
     if (format != QImage::Format_Invalid) {
         // Reads the paper's own memory; nothing is copied.
-        QImage image(bitmap.bits(), bitmap.width(), bitmap.height(), qsizetype(bitmap.bytesPerLine()),
-                     format);
+        QImage image(bitmap.bits(), bitmap.width(), bitmap.height(), qsizetype(bitmap.bytesPerLine()), format);
         if (bitmap.bitsPerPixel() <= 8)
             image.setColorTable(colorTableOf(bitmap));
         return image;
