@@ -276,6 +276,13 @@ const char* const writeTexts[] = {
     "[SYSTEM]\nLeft=1\n[SYSTEM]\nTop=2\n",
     "Top=1\n[SYSTEM]\n\n\n",
     "[SYSTEM]\nwidth=5\n\n; end\n\n[B]\n",
+    // A key on a last line that ends in a carriage return: a key added
+    // before it gives that line a CRLF break, and the return becomes part
+    // of its text (found by the profile fuzz target).
+    "[SYSTEM]\r\nWidth=501\r\nHeight=600\r\r",
+    "[SYSTEM]\r\nHeight=600\r",
+    "[SYSTEM]\nHeight=600\r",
+    "[SYSTEM]\r\nTop=1\r\nLeft=2\r\nWidth=3\r\nHeight=4\r",
 };
 
 const ProfileEntries geometry = {{"Top", "114"}, {"Left", "-3"}, {"Width", "640"}, {"Height", "480"}};

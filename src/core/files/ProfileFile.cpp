@@ -493,11 +493,19 @@ std::vector<Edit> editsFor(const SectionScanner& scan, std::string_view section,
         return edits;
     }
 
+    // The last line, without a line break, may end in a carriage return that
+    // the line's text leaves out. A key added before that line is set gives
+    // it a CRLF break of its own, and the return then belongs to its text:
+    // the line is set as far as the text's end, as one write after another
+    // would have set it.
+    const bool endsInLoneReturn = !scan.endsWithBreak() && scan.lastByte() == '\r' && eol == CrLf;
     std::string inserted;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const FoundKey& key = scan.keys()[i];
         if (key.found) {
-            edits.push_back({key.begin, key.end - key.begin, entryLine(key.spelled, entries[i].second, "")});
+            const bool returnJoinsLine = endsInLoneReturn && !inserted.empty() && key.end + 1 == scan.size();
+            const std::uint64_t end = returnJoinsLine ? scan.size() : key.end;
+            edits.push_back({key.begin, end - key.begin, entryLine(key.spelled, entries[i].second, "")});
             continue;
         }
         if (inserted.empty() && scan.insertNeedsBreak())
