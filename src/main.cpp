@@ -2,7 +2,7 @@
 #include "app/PlatformChoice.h"
 #include "app/QtDesktop.h"
 #include "files/SettingsPlace.h"
-#include "platform/Exception.h"
+#include "program/Exception.h"
 #include "platform/ModulePath.h"
 #include "windows/Main.h"
 #include "windows/Version.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "files/BmpCodec.h"
-#include "platform/Exception.h"
+#include "program/Exception.h"
 #include "platform/InputFile.h"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include "app/ErrorText.h"
 #include "app/Timer.h"
 #include "paper/Bitmap.h"
-#include "platform/Messages.h"
+#include "program/Messages.h"
 #include "print/TPrinter.h"
 #include "windows/PaperWidget.h"
 

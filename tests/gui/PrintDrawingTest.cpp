@@ -6,8 +6,8 @@
 
 #include "files/PictureFile.h"
 #include "paper/Bitmap.h"
-#include "platform/Exception.h"
-#include "platform/Messages.h"
+#include "program/Exception.h"
+#include "program/Messages.h"
 #include "print/PrintPage.h"
 #include "print/StretchDraw.h"
 #include "print/StretchGeometry.h"

@@ -2,10 +2,10 @@
 
 #include "files/BmpCodec.h"
 #include "files/JpegCodec.h"
-#include "platform/Exception.h"
+#include "program/Exception.h"
 #include "platform/InputFile.h"
 #include "platform/LargeBlock.h"
-#include "platform/Messages.h"
+#include "program/Messages.h"
 #include "platform/SafeFile.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "app/ErrorText.h"
 #include "app/ProgramIcon.h"
-#include "platform/Messages.h"
+#include "program/Messages.h"
 #include "platform/ModulePath.h"
 
 #include <QApplication>

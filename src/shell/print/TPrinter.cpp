@@ -2,8 +2,8 @@
 
 #include "app/Application.h"
 #include "app/Desktop.h"
-#include "platform/Exception.h"
-#include "platform/Messages.h"
+#include "program/Exception.h"
+#include "program/Messages.h"
 #include "print/PrintPage.h"
 
 #include <QObject>
