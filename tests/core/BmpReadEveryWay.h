@@ -1,8 +1,8 @@
 #pragma once
 
 #include "files/BmpCodec.h"
-#include "platform/Exception.h"
 #include "platform/InputFile.h"
+#include "program/Exception.h"
 
 #include <gtest/gtest.h>
 

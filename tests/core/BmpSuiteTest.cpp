@@ -8,8 +8,8 @@
 #include "SamePicture.h"
 
 #include "files/BmpCodec.h"
-#include "platform/Exception.h"
-#include "platform/Messages.h"
+#include "program/Exception.h"
+#include "program/Messages.h"
 
 #include <gtest/gtest.h>
 

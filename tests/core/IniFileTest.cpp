@@ -1,8 +1,8 @@
 #include "files/IniFile.h"
 
 #include "ScratchFolder.h"
-#include "platform/Exception.h"
-#include "platform/Messages.h"
+#include "program/Exception.h"
+#include "program/Messages.h"
 
 #include <gtest/gtest.h>
 

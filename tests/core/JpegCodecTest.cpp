@@ -1,7 +1,7 @@
 #include "files/JpegCodec.h"
 
-#include "platform/Exception.h"
-#include "platform/Messages.h"
+#include "program/Exception.h"
+#include "program/Messages.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include "files/PictureFile.h"
 #include "paper/Canvas.h"
-#include "platform/Exception.h"
-#include "platform/Messages.h"
+#include "program/Exception.h"
+#include "program/Messages.h"
 
 #include <gtest/gtest.h>
 

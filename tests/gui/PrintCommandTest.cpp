@@ -10,8 +10,8 @@
 #include "app/ErrorText.h"
 #include "app/Timer.h"
 #include "paper/Bitmap.h"
-#include "platform/Messages.h"
 #include "print/TPrinter.h"
+#include "program/Messages.h"
 #include "windows/PaperWidget.h"
 
 #include <QFile>

@@ -10,10 +10,10 @@
 #include "app/QtDesktop.h"
 #include "app/Timer.h"
 #include "paper/Bitmap.h"
-#include "platform/Exception.h"
-#include "platform/Messages.h"
 #include "print/StretchDraw.h"
 #include "print/TPrinter.h"
+#include "program/Exception.h"
+#include "program/Messages.h"
 #include "windows/Main.h"
 #include "windows/PaperWidget.h"
 

@@ -2,8 +2,8 @@
 
 #include "files/ByteReader.h"
 #include "platform/InputFile.h"
-#include "platform/Exception.h"
-#include "platform/Messages.h"
+#include "program/Exception.h"
+#include "program/Messages.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -2,10 +2,10 @@
 
 #include "files/IntegerText.h"
 #include "files/ProfileFile.h"
-#include "platform/Exception.h"
-#include "platform/Messages.h"
 #include "platform/ModulePath.h"
 #include "platform/SafeFile.h"
+#include "program/Exception.h"
+#include "program/Messages.h"
 
 #include <utility>
 

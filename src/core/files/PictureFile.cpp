@@ -2,11 +2,11 @@
 
 #include "files/BmpCodec.h"
 #include "files/JpegCodec.h"
-#include "platform/Exception.h"
 #include "platform/InputFile.h"
 #include "platform/LargeBlock.h"
-#include "platform/Messages.h"
 #include "platform/SafeFile.h"
+#include "program/Exception.h"
+#include "program/Messages.h"
 
 #include <cstdint>
 #include <vector>

@@ -50,7 +50,7 @@ protected:
 private:
     void applyFonts();
     static void fitToText(QLabel* label);
-    void centreOnDesktop();
+    void centreOnScreens();
     QSize sizeWithFrame() const;
 
     std::unique_ptr<Ui::TfrmVersion> ui;
