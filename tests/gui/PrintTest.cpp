@@ -469,6 +469,7 @@ private slots:
 private:
     bool print();
     void waitForJobAndRead(int count, PrintedJob& job);
+    bool printOriented(const Bitmap& paper, QPageLayout::Orientation orientation, QPageLayout& layout, PrintedJob& job);
     void checkStretched(const PrintedJob& job, const Bitmap& paper, const QSizeF& printableInches, bool landscape);
 
     PrintDesktop m_desktop;
@@ -513,6 +514,24 @@ void PrintTest::waitForJobAndRead(int count, PrintedJob& job)
 {
     QVERIFY2(waitForFinishedJobs(count), "the print job did not finish");
     job = readJob(m_scratch);
+}
+
+// Puts paper on the window and prints it on the page turned as the setup
+// dialog's user chooses; layout is the page as the dialog left it, job what
+// the scheduler printed. False when the Print or the job failed.
+bool PrintTest::printOriented(const Bitmap& paper, QPageLayout::Orientation orientation, QPageLayout& layout,
+                              PrintedJob& job)
+{
+    frmMain->imgPaper->picture.assign(Bitmap(paper));
+    m_desktop.onSetup = [&layout, orientation](QPrinter& printer) {
+        printer.setPageOrientation(orientation);
+        layout = printer.pageLayout();
+        return true;
+    };
+    if (!print())
+        return false;
+    waitForJobAndRead(++m_finished, job);
+    return !QTest::currentTestFailed();
 }
 
 void PrintTest::noDefaultPrinterShowsTheMessageAndOpensNoDialog()
@@ -584,16 +603,9 @@ void PrintTest::printsPortraitEdgeToEdge()
 {
     // A paletted paper, twice as wide as high, over a tall page.
     const Bitmap paper = cornerPaper(32, 16, 8);
-    frmMain->imgPaper->picture.assign(Bitmap(paper));
     QPageLayout layout;
-    m_desktop.onSetup = [&](QPrinter& printer) {
-        printer.setPageOrientation(QPageLayout::Portrait);
-        layout = printer.pageLayout();
-        return true;
-    };
-    QVERIFY(print());
     PrintedJob job;
-    waitForJobAndRead(++m_finished, job);
+    QVERIFY(printOriented(paper, QPageLayout::Portrait, layout, job));
     QCOMPARE(jobName(finishedJobs().last()), QString());
 
     // The printable area as the printer reports it, at 1200 dpi.
@@ -610,16 +622,9 @@ void PrintTest::printsPortraitEdgeToEdge()
 void PrintTest::printsLandscapeAndKeepsTheChoice()
 {
     const Bitmap paper = cornerPaper(32, 16, 16);
-    frmMain->imgPaper->picture.assign(Bitmap(paper));
     QPageLayout layout;
-    m_desktop.onSetup = [&](QPrinter& printer) {
-        printer.setPageOrientation(QPageLayout::Landscape);
-        layout = printer.pageLayout();
-        return true;
-    };
-    QVERIFY(print());
     PrintedJob job;
-    waitForJobAndRead(++m_finished, job);
+    QVERIFY(printOriented(paper, QPageLayout::Landscape, layout, job));
     // The sheet's printable area from the queue's description, turned with
     // the page.
     const SheetArea area = sheetArea(ppdOf(QStringLiteral("zpdf")), layout.pageSize().key());
