@@ -469,6 +469,8 @@ private slots:
 private:
     bool print();
     void waitForJobAndRead(int count, PrintedJob& job);
+    bool printRefusedWith(const char* message);
+    bool printWithoutMessage(PrintedJob& job);
     bool printOriented(const Bitmap& paper, QPageLayout::Orientation orientation, QPageLayout& layout, PrintedJob& job);
     void checkStretched(const PrintedJob& job, const Bitmap& paper, const QSizeF& printableInches, bool landscape);
 
@@ -516,6 +518,33 @@ void PrintTest::waitForJobAndRead(int count, PrintedJob& job)
     job = readJob(m_scratch);
 }
 
+// The Print is refused with one message, which starts with the text given.
+// False when it went otherwise.
+bool PrintTest::printRefusedWith(const char* message)
+{
+    m_desktop.messages.clear();
+    const bool printed = print();
+    const bool refused =
+        !printed && m_desktop.messages.size() == 1 && m_desktop.messages.front().startsWith(QString::fromUtf8(message));
+    if (!refused)
+        qWarning("Print %s, messages: %s", printed ? "went through" : "refused",
+                 qPrintable(m_desktop.messages.join(QStringLiteral(" | "))));
+    return refused;
+}
+
+// The Print goes through without a message, and its job is read. False
+// when it went otherwise.
+bool PrintTest::printWithoutMessage(PrintedJob& job)
+{
+    m_desktop.messages.clear();
+    if (!print() || !m_desktop.messages.isEmpty()) {
+        qWarning("Print refused or with messages: %s", qPrintable(m_desktop.messages.join(QStringLiteral(" | "))));
+        return false;
+    }
+    waitForJobAndRead(++m_finished, job);
+    return !QTest::currentTestFailed();
+}
+
 // Puts paper on the window and prints it on the page turned as the setup
 // dialog's user chooses; layout is the page as the dialog left it, job what
 // the scheduler printed. False when the Print or the job failed.
@@ -539,11 +568,7 @@ void PrintTest::noDefaultPrinterShowsTheMessageAndOpensNoDialog()
     const QueueBack queueBack;
     setQueue(false);
     const int taken = jobsTaken();
-    m_desktop.messages.clear();
-    QVERIFY(!print());
-    QCOMPARE(m_desktop.messages.size(), 1);
-    QVERIFY2(m_desktop.messages.front().startsWith(QString::fromUtf8(msg::NoDefaultPrinter)),
-             qPrintable(m_desktop.messages.front()));
+    QVERIFY(printRefusedWith(msg::NoDefaultPrinter));
     QCOMPARE(m_desktop.setupCalls, 0);
     QCOMPARE(jobsTaken(), taken);
     QVERIFY(frmMain->Timer1->Enabled());
@@ -551,12 +576,9 @@ void PrintTest::noDefaultPrinterShowsTheMessageAndOpensNoDialog()
     // The next Print looks for the default printer again.
     setQueue(true);
     frmMain->imgPaper->picture.assign(cornerPaper(32, 16, 24));
-    m_desktop.messages.clear();
-    QVERIFY(print());
-    QCOMPARE(m_desktop.setupCalls, 1);
-    QVERIFY(m_desktop.messages.isEmpty());
     PrintedJob job;
-    waitForJobAndRead(++m_finished, job);
+    QVERIFY(printWithoutMessage(job));
+    QCOMPARE(m_desktop.setupCalls, 1);
     QCOMPARE(job.pages, 1);
 }
 
@@ -726,21 +748,14 @@ void PrintTest::failedDrawingPrintsNothingAndTheNextPrintWorks()
     // picture to draw: the document is dropped, not left open.
     frmMain->imgPaper->picture.clear();
     const int taken = jobsTaken();
-    m_desktop.messages.clear();
-    QVERIFY(!print());
-    QCOMPARE(m_desktop.messages.size(), 1);
-    QVERIFY2(m_desktop.messages.front().startsWith(QString::fromUtf8(msg::InvalidGraphic)),
-             qPrintable(m_desktop.messages.front()));
+    QVERIFY(printRefusedWith(msg::InvalidGraphic));
     QVERIFY(!Printer().Printing());
     QCOMPARE(jobsTaken(), taken);
     QVERIFY(frmMain->Timer1->Enabled());
 
     frmMain->imgPaper->picture.assign(cornerPaper(32, 16, 32));
-    m_desktop.messages.clear();
-    QVERIFY(print());
-    QVERIFY(m_desktop.messages.isEmpty());
     PrintedJob job;
-    waitForJobAndRead(++m_finished, job);
+    QVERIFY(printWithoutMessage(job));
     QCOMPARE(job.pages, 1);
     QCOMPARE(jobsTaken(), taken + 1);
 }
@@ -804,11 +819,8 @@ void PrintTest::vanishedPrinterIsNotValid()
 
     setQueue(true);
     QCOMPARE(jobsTaken(), 0);
-    m_desktop.messages.clear();
-    QVERIFY(print());
-    QVERIFY(m_desktop.messages.isEmpty());
     PrintedJob job;
-    waitForJobAndRead(++m_finished, job);
+    QVERIFY(printWithoutMessage(job));
     QCOMPARE(job.pages, 1);
     QCOMPARE(finishedJobs().size(), m_finished);
 }
