@@ -88,11 +88,6 @@ void TfrmVersion::fitToText(QLabel* label)
                   std::max(label->height(), metrics.height()));
 }
 
-int TfrmVersion::ShowModal()
-{
-    return exec();
-}
-
 // Centred on the screens the first time only; later showings open where the
 // dialog was last closed.
 void TfrmVersion::setVisible(bool visible)
