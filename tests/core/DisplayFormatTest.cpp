@@ -18,7 +18,7 @@ bool hasEntry(const std::vector<RgbQuad>& table, TColor c)
     return false;
 }
 
-const TColor kInks[] = {clWhite, clBlack, clAqua, clBlue, clLime, clYellow, clFuchsia, clRed};
+const TColor Inks[] = {clWhite, clBlack, clAqua, clBlue, clLime, clYellow, clFuchsia, clRed};
 
 } // namespace
 
@@ -65,7 +65,7 @@ TEST(DisplayFormat, NewPaperFollowsTheDisplay)
         // Ink takes the nearest colour the paper has; the eight inks are
         // all there except on a black-and-white display.
         Canvas canvas(paper);
-        for (TColor ink : kInks) {
+        for (TColor ink : Inks) {
             canvas.setBrushColor(ink);
             canvas.FillRect(TRect{0, 0, 7, 3});
             if (c.everyInkExact) {

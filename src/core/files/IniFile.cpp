@@ -51,19 +51,20 @@ void TIniFile::write(const std::string& section, const ProfileEntries& entries)
         throw EIniFileException(msg::withText(msg::IniWriteError, m_fileName));
 }
 
-int32_t TIniFile::ReadInteger(const std::string& section, const std::string& ident, int32_t defaultValue) const
+std::int32_t TIniFile::ReadInteger(const std::string& section, const std::string& ident,
+                                   std::int32_t defaultValue) const
 {
     return integerTextOr(ReadString(section, ident, std::string()), defaultValue);
 }
 
-void TIniFile::WriteInteger(const std::string& section, const std::string& ident, int32_t value)
+void TIniFile::WriteInteger(const std::string& section, const std::string& ident, std::int32_t value)
 {
     WriteString(section, ident, std::to_string(value));
 }
 
-std::vector<int32_t> TIniFile::ReadIntegers(const std::string& section, const Integers& defaults) const
+std::vector<std::int32_t> TIniFile::ReadIntegers(const std::string& section, const Integers& defaults) const
 {
-    std::vector<int32_t> values;
+    std::vector<std::int32_t> values;
     if (!hasPlace()) {
         for (const auto& key : defaults)
             values.push_back(key.second);

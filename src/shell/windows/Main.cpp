@@ -1,6 +1,7 @@
 #include "windows/Main.h"
 
 #include "app/Application.h"
+#include "app/FileDialogName.h"
 #include "app/FrameGeometry.h"
 #include "app/TickSource.h"
 #include "files/IniFile.h"
