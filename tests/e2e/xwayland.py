@@ -30,6 +30,13 @@ EXPECTED = int(brush.TICKS_PER_SECOND * PRESS_SECONDS)
 # The height of weston's title bar above the window: a press this far above
 # the window's top edge lands on it.
 TITLE_BAR_GRIP = 12
+# weston maps a new window in the square of this size at the screen's
+# top-left corner before it places it; its panel's launcher lies there too.
+CORNER = 64
+# Samples of the window's place, half a second apart, that must agree.
+STEADY_SAMPLES = 4
+# How long the pointer rests where it was moved before a button goes down.
+POINTER_SETTLE_SECONDS = 0.3
 
 
 def main_window(app, xdisplay, timeout=20.0):
@@ -44,16 +51,18 @@ def main_window(app, xdisplay, timeout=20.0):
 
 def wait_until_placed(window):
     """weston's window manager maps a new window at the top-left corner of
-    the screen (where its panel is) and places it a moment later: the place
-    counts once it is off that corner and stays for half a second."""
-    previous = [None]
+    the screen (where its panel is) and places it a moment later, sometimes
+    more than half a second later on a busy machine: the place counts once
+    it is clear of that corner and has stayed for two seconds."""
+    seen = []
 
     def settled():
         place = window.client_rect()
-        same = place == previous[0] and (place.x, place.y) != (0, 0)
-        previous[0] = place
-        return place if same else None
-    return harness.wait_until(settled, 10, "weston to place the window", interval=0.5)
+        seen.append(place)
+        recent = seen[-STEADY_SAMPLES:]
+        steady = len(recent) == STEADY_SAMPLES and all(p == place for p in recent)
+        return place if steady and (place.x >= CORNER or place.y >= CORNER) else None
+    return harness.wait_until(settled, 20, "weston to place the window", interval=0.5)
 
 
 def paper_centre(window):
@@ -74,7 +83,13 @@ def press_at_centre(session, weston, window):
 
 
 def clear(session, weston, window):
-    session.click(*weston.to_session(*window.to_screen(*harness.button_middle("Clear"))))
+    # weston's X11 backend takes a button where it last saw the pointer: a
+    # click right after the move can land at the old place (its panel's
+    # launcher, say), so the pointer comes to rest on the button first.
+    button = weston.to_session(*window.to_screen(*harness.button_middle("Clear")))
+    session.mouse_move(*button)
+    time.sleep(POINTER_SETTLE_SECONDS)
+    session.click(*button)
     centre = paper_centre(window)
     harness.wait_until(lambda: window.screenshot().pixel(*centre) == harness.WHITE, 10,
                        "a fresh white paper after Clear")
@@ -102,6 +117,7 @@ def measured_press(session, weston, window, where):
     brush.ATTEMPTS times on a paper cleared before each; fails when none is."""
     diameters = []
     while len(diameters) < brush.ATTEMPTS and not (diameters and within(diameters[-1])):
+        wait_until_placed(window)
         clear(session, weston, window)
         diameters.append(press_at_centre(session, weston, window))
     place = window.client_rect()
