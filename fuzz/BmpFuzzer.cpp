@@ -5,8 +5,8 @@
 // file, with the headers in a head of varying length, must give the same
 // picture or the same error as read from memory.
 #include "files/BmpCodec.h"
-#include "platform/Exception.h"
 #include "platform/InputFile.h"
+#include "program/Exception.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,7 +1,7 @@
 // libFuzzer target: the JPEG loader with its size, scan and memory limits,
 // for a true-colour display and for a paletted one.
 #include "files/JpegCodec.h"
-#include "platform/Exception.h"
+#include "program/Exception.h"
 
 #include <cstdlib>
 

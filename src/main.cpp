@@ -2,8 +2,8 @@
 #include "app/PlatformChoice.h"
 #include "app/QtDesktop.h"
 #include "files/SettingsPlace.h"
-#include "platform/Exception.h"
 #include "platform/ModulePath.h"
+#include "program/Exception.h"
 #include "windows/Main.h"
 #include "windows/Version.h"
 

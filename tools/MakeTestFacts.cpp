@@ -12,7 +12,7 @@
 
 #include "app/Application.h"
 #include "app/QtDesktop.h"
-#include "platform/Messages.h"
+#include "program/Messages.h"
 #include "windows/Version.h"
 
 #include <QApplication>

@@ -32,10 +32,13 @@ set(ZUNPAKO_CORE_SOURCES
     # Where the paper lands on a printed page.
     print/StretchGeometry.h print/StretchGeometry.cpp
 
-    # The operations the program asks of the system, the exception types and the user's messages.
+    # The program's own words: the texts the user reads and the error types
+    # that carry them.
+    program/Exception.h
+    program/Messages.h program/Messages.cpp
+
+    # The operations the program asks of the system.
     platform/Ascii.h
-    platform/Exception.h
-    platform/Messages.h platform/Messages.cpp
     platform/SafeFile.h platform/SafeFile.cpp
     platform/InputFile.h platform/InputFile.cpp
     platform/LargeBlock.h

@@ -3,6 +3,8 @@
 // Small BMP files built byte by byte for the codec tests, independent of
 // the codec's own writer.
 
+#include "LittleEndian.h"
+
 #include "paper/Bitmap.h"
 #include "paper/Types.h"
 
@@ -78,15 +80,6 @@ inline void set16(Bytes& b, std::size_t at, std::uint16_t v)
 {
     b.at(at) = std::uint8_t(v);
     b.at(at + 1) = std::uint8_t(v >> 8);
-}
-inline std::uint32_t get32(const Bytes& b, std::size_t at)
-{
-    return std::uint32_t(b.at(at)) | (std::uint32_t(b.at(at + 1)) << 8) | (std::uint32_t(b.at(at + 2)) << 16) |
-           (std::uint32_t(b.at(at + 3)) << 24);
-}
-inline std::uint16_t get16(const Bytes& b, std::size_t at)
-{
-    return std::uint16_t(b.at(at) | (b.at(at + 1) << 8));
 }
 
 inline ColorMasks directMasks(const Layout& l)

@@ -119,30 +119,30 @@ void expectPixels(const Bitmap& picture, const Layout& l, const Bitmap* shape, T
 void expectWrittenForm(const Bytes& file, const Layout& l)
 {
     ASSERT_GE(file.size(), 26u);
-    EXPECT_EQ(get32(file, 2), file.size()) << "file size";
+    EXPECT_EQ(readLe32(file, 2), file.size()) << "file size";
     const bool core = l.headerSize == 12;
-    EXPECT_EQ(get32(file, 14), core ? 12u : 40u) << "header size";
+    EXPECT_EQ(readLe32(file, 14), core ? 12u : 40u) << "header size";
     if (core) {
-        EXPECT_EQ(get16(file, 24), l.bits);
-        EXPECT_EQ(get32(file, 10), 26u + 3u * (isPaletted(l) ? (1u << l.bits) : 0u)) << "pixel data offset";
+        EXPECT_EQ(readLe16(file, 24), l.bits);
+        EXPECT_EQ(readLe32(file, 10), 26u + 3u * (isPaletted(l) ? (1u << l.bits) : 0u)) << "pixel data offset";
         return;
     }
     const bool runLength = isRunLength(l);
-    EXPECT_EQ(get16(file, 28), runLength ? 32 : l.bits) << "bits per pixel";
-    EXPECT_EQ(get32(file, 30), l.compression == 3 ? 3u : 0u) << "compression";
-    EXPECT_EQ(std::int32_t(get32(file, 22)), l.topDown ? -Height : Height) << "height and row order";
-    EXPECT_EQ(get32(file, 38), std::uint32_t(Resolution));
-    EXPECT_EQ(get32(file, 42), std::uint32_t(Resolution));
+    EXPECT_EQ(readLe16(file, 28), runLength ? 32 : l.bits) << "bits per pixel";
+    EXPECT_EQ(readLe32(file, 30), l.compression == 3 ? 3u : 0u) << "compression";
+    EXPECT_EQ(std::int32_t(readLe32(file, 22)), l.topDown ? -Height : Height) << "height and row order";
+    EXPECT_EQ(readLe32(file, 38), std::uint32_t(Resolution));
+    EXPECT_EQ(readLe32(file, 42), std::uint32_t(Resolution));
     const std::uint32_t indexable = isPaletted(l) ? std::min(l.paletteSize, 1 << l.bits) : l.paletteSize;
-    EXPECT_EQ(get32(file, 46), runLength ? 0u : indexable) << "colours used";
-    EXPECT_EQ(get32(file, 50), 0u) << "important colours after drawing";
+    EXPECT_EQ(readLe32(file, 46), runLength ? 0u : indexable) << "colours used";
+    EXPECT_EQ(readLe32(file, 50), 0u) << "important colours after drawing";
     const std::uint32_t masks = l.compression == 3 ? 12 : 0;
-    EXPECT_EQ(get32(file, 10), 54 + masks + 4 * get32(file, 46)) << "pixel data offset";
-    EXPECT_EQ(get32(file, 10) + get32(file, 34), file.size()) << "image size";
+    EXPECT_EQ(readLe32(file, 10), 54 + masks + 4 * readLe32(file, 46)) << "pixel data offset";
+    EXPECT_EQ(readLe32(file, 10) + readLe32(file, 34), file.size()) << "image size";
     if (l.compression == 3) {
-        EXPECT_EQ(get32(file, 54), l.masks.Red);
-        EXPECT_EQ(get32(file, 58), l.masks.Green);
-        EXPECT_EQ(get32(file, 62), l.masks.Blue);
+        EXPECT_EQ(readLe32(file, 54), l.masks.Red);
+        EXPECT_EQ(readLe32(file, 58), l.masks.Green);
+        EXPECT_EQ(readLe32(file, 62), l.masks.Blue);
     }
 }
 
@@ -183,18 +183,18 @@ TEST(BmpLayout, FreshPaperIs32BitsBottomUpWithoutColourTable)
     ASSERT_EQ(file.size(), 54u + 5 * 3 * 4);
     EXPECT_EQ(file[0], 'B');
     EXPECT_EQ(file[1], 'M');
-    EXPECT_EQ(get32(file, 2), file.size());
-    EXPECT_EQ(get32(file, 6), 0u);
-    EXPECT_EQ(get32(file, 10), 54u);
-    EXPECT_EQ(get32(file, 14), 40u);
-    EXPECT_EQ(get32(file, 18), 5u);
-    EXPECT_EQ(get32(file, 22), 3u);
-    EXPECT_EQ(get16(file, 26), 1);
-    EXPECT_EQ(get16(file, 28), 32);
-    EXPECT_EQ(get32(file, 30), 0u);
-    EXPECT_EQ(get32(file, 34), 5u * 3 * 4);
+    EXPECT_EQ(readLe32(file, 2), file.size());
+    EXPECT_EQ(readLe32(file, 6), 0u);
+    EXPECT_EQ(readLe32(file, 10), 54u);
+    EXPECT_EQ(readLe32(file, 14), 40u);
+    EXPECT_EQ(readLe32(file, 18), 5u);
+    EXPECT_EQ(readLe32(file, 22), 3u);
+    EXPECT_EQ(readLe16(file, 26), 1);
+    EXPECT_EQ(readLe16(file, 28), 32);
+    EXPECT_EQ(readLe32(file, 30), 0u);
+    EXPECT_EQ(readLe32(file, 34), 5u * 3 * 4);
     for (std::size_t at : {38, 42, 46, 50})
-        EXPECT_EQ(get32(file, at), 0u) << "field at " << at;
+        EXPECT_EQ(readLe32(file, at), 0u) << "field at " << at;
     // Bottom-up: the file's last row is the paper's top row, blue green red unused.
     const Bytes lastPixel(file.end() - 4, file.end());
     EXPECT_EQ(lastPixel, (Bytes{0, 0, 255, 0}));
@@ -215,9 +215,9 @@ TEST(BmpLayout, ImportantColoursKeptUntilSomethingIsDrawn)
     const Layout l{40, 8, 0, false, {}, 8};
     const Bytes file = buildBmp(l);
     Bitmap picture = readBmpEveryWay(file.data(), file.size());
-    EXPECT_EQ(get32(encodeBmp(picture), 50), Important);
+    EXPECT_EQ(readLe32(encodeBmp(picture), 50), Important);
     stamp(picture, clRed);
-    EXPECT_EQ(get32(encodeBmp(picture), 50), 0u);
+    EXPECT_EQ(readLe32(encodeBmp(picture), 50), 0u);
 }
 
 struct InkCase {
@@ -294,7 +294,7 @@ TEST(BmpDefinedResults, PixelOffsetHonouredOnlyWhenItPointsPastTheTable)
 {
     const Layout l{40, 8, 0, false, {}, 8};
     const Bytes plain = buildBmp(l);
-    const std::uint32_t offset = get32(plain, 10);
+    const std::uint32_t offset = readLe32(plain, 10);
 
     Bytes gap(plain.begin(), plain.begin() + offset);
     gap.insert(gap.end(), 16, 0xEE);
@@ -316,7 +316,7 @@ TEST(BmpDefinedResults, PaddingBitsAreNotPixels)
     // A one-entry table, and the bit after the seven pixels of each row set.
     const Layout l{40, 1, 0, false, {}, 1};
     Bytes file = buildBmp(l);
-    const std::uint32_t offset = get32(file, 10);
+    const std::uint32_t offset = readLe32(file, 10);
     for (std::int32_t i = 0; i < Height; ++i)
         file[offset + 4 * i] = 0x01;
     const Bitmap picture = readBmpEveryWay(file.data(), file.size());

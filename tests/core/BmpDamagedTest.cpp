@@ -3,15 +3,12 @@
 #include "SamePicture.h"
 
 #include "files/BmpCodec.h"
-#include "platform/Exception.h"
-#include "platform/Messages.h"
+#include "program/Exception.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <functional>
 #include <vector>
-#include <system_error>
 
 #include <sys/resource.h>
 
@@ -19,13 +16,11 @@ using namespace bmptest;
 
 namespace {
 
-enum class Kind { ReadError, InvalidGraphic, SystemError };
-
 struct Damage {
     const char* name;
     Layout base;
     std::function<void(Bytes&)> damage;
-    Kind expected;
+    Outcome expected;
 };
 
 void PrintTo(const Damage& d, std::ostream* out)
@@ -69,10 +64,10 @@ std::function<void(Bytes&)> field16(std::size_t at, std::uint16_t value)
 std::function<void(Bytes&)> shrinkHeaderTo(std::uint32_t size)
 {
     return [size](Bytes& b) {
-        const std::uint32_t removed = get32(b, 14) - size;
+        const std::uint32_t removed = readLe32(b, 14) - size;
         b.erase(b.begin() + 14 + size, b.begin() + 14 + size + removed);
         set32(b, 14, size);
-        set32(b, 10, get32(b, 10) - removed);
+        set32(b, 10, readLe32(b, 10) - removed);
         set32(b, 2, std::uint32_t(b.size()));
     };
 }
@@ -81,7 +76,7 @@ std::function<void(Bytes&)> shrinkHeaderTo(std::uint32_t size)
 std::function<void(Bytes&)> runLength(Bytes data)
 {
     return [data](Bytes& b) {
-        b.resize(get32(b, 10));
+        b.resize(readLe32(b, 10));
         b.insert(b.end(), data.begin(), data.end());
         set32(b, 2, std::uint32_t(b.size()));
         set32(b, 34, std::uint32_t(data.size()));
@@ -89,55 +84,55 @@ std::function<void(Bytes&)> runLength(Bytes data)
 }
 
 const Damage Damages[] = {
-    {"ShorterThanFileHeader", Pal8, cutTo(10), Kind::ReadError},
-    {"NotBm", Pal8, [](Bytes& b) { b[0] = 0xFF, b[1] = 0xD8; }, Kind::InvalidGraphic},
-    {"EndsInsideInfoHeader", Pal8, cutTo(30), Kind::ReadError},
-    {"EndsInsideCoreHeader", Pal8Core, cutTo(20), Kind::ReadError},
-    {"HeaderSizeZero", Pal8, field32(14, 0), Kind::InvalidGraphic},
-    {"HeaderSize16", Pal8, field32(14, 16), Kind::InvalidGraphic}, // the OS/2 2.x short form
-    {"HeaderSize39", Pal8, field32(14, 39), Kind::InvalidGraphic},
-    {"HeaderSizeBeyondFile", Pal8, [](Bytes& b) { set32(b, 14, 124), cutTo(120)(b); }, Kind::ReadError},
-    {"HeaderSizeHuge", Pal8, field32(14, 0xFFFFFFF0), Kind::ReadError},
-    {"PlanesTwo", Pal8, field16(26, 2), Kind::InvalidGraphic},
-    {"CorePlanesZero", Pal8Core, field16(22, 0), Kind::InvalidGraphic},
-    {"DepthTwo", Pal8, field16(28, 2), Kind::InvalidGraphic},
-    {"Depth30000", Pal8, field16(28, 30000), Kind::InvalidGraphic},
-    {"Rle8AtFourBits", Rle8, field16(28, 4), Kind::InvalidGraphic},
-    {"BitFieldsAtEightBits", Pal8, field32(30, 3), Kind::InvalidGraphic},
-    {"CompressionJpeg", Rgb24, field32(30, 4), Kind::InvalidGraphic},
-    {"WidthNegative", Pal8, field32(18, std::uint32_t(-7)), Kind::InvalidGraphic},
-    {"WidthZero", Pal8, field32(18, 0), Kind::InvalidGraphic},
-    {"HeightIntMin", Pal8, field32(22, 0x80000000), Kind::InvalidGraphic},
-    {"FarTooLarge", Rgb24, [](Bytes& b) { set32(b, 18, 3000000), set32(b, 22, 2000000); }, Kind::SystemError},
-    {"JustAboveMaxPixels", Rgb24, [](Bytes& b) { set32(b, 18, 16385), set32(b, 22, 16384); }, Kind::SystemError},
-    {"ColoursUsedBeyondDepthBeyondFile", Pal8, field32(46, 257), Kind::ReadError},
-    {"ColoursUsedHuge", Pal8, field32(46, 0x12341234), Kind::ReadError},
-    {"EndsInsideColourTable", Pal8, cutTo(70), Kind::ReadError},
+    {"ShorterThanFileHeader", Pal8, cutTo(10), Outcome::ReadError},
+    {"NotBm", Pal8, [](Bytes& b) { b[0] = 0xFF, b[1] = 0xD8; }, Outcome::InvalidGraphic},
+    {"EndsInsideInfoHeader", Pal8, cutTo(30), Outcome::ReadError},
+    {"EndsInsideCoreHeader", Pal8Core, cutTo(20), Outcome::ReadError},
+    {"HeaderSizeZero", Pal8, field32(14, 0), Outcome::InvalidGraphic},
+    {"HeaderSize16", Pal8, field32(14, 16), Outcome::InvalidGraphic}, // the OS/2 2.x short form
+    {"HeaderSize39", Pal8, field32(14, 39), Outcome::InvalidGraphic},
+    {"HeaderSizeBeyondFile", Pal8, [](Bytes& b) { set32(b, 14, 124), cutTo(120)(b); }, Outcome::ReadError},
+    {"HeaderSizeHuge", Pal8, field32(14, 0xFFFFFFF0), Outcome::ReadError},
+    {"PlanesTwo", Pal8, field16(26, 2), Outcome::InvalidGraphic},
+    {"CorePlanesZero", Pal8Core, field16(22, 0), Outcome::InvalidGraphic},
+    {"DepthTwo", Pal8, field16(28, 2), Outcome::InvalidGraphic},
+    {"Depth30000", Pal8, field16(28, 30000), Outcome::InvalidGraphic},
+    {"Rle8AtFourBits", Rle8, field16(28, 4), Outcome::InvalidGraphic},
+    {"BitFieldsAtEightBits", Pal8, field32(30, 3), Outcome::InvalidGraphic},
+    {"CompressionJpeg", Rgb24, field32(30, 4), Outcome::InvalidGraphic},
+    {"WidthNegative", Pal8, field32(18, std::uint32_t(-7)), Outcome::InvalidGraphic},
+    {"WidthZero", Pal8, field32(18, 0), Outcome::InvalidGraphic},
+    {"HeightIntMin", Pal8, field32(22, 0x80000000), Outcome::InvalidGraphic},
+    {"FarTooLarge", Rgb24, [](Bytes& b) { set32(b, 18, 3000000), set32(b, 22, 2000000); }, Outcome::SystemError},
+    {"JustAboveMaxPixels", Rgb24, [](Bytes& b) { set32(b, 18, 16385), set32(b, 22, 16384); }, Outcome::SystemError},
+    {"ColoursUsedBeyondDepthBeyondFile", Pal8, field32(46, 257), Outcome::ReadError},
+    {"ColoursUsedHuge", Pal8, field32(46, 0x12341234), Outcome::ReadError},
+    {"EndsInsideColourTable", Pal8, cutTo(70), Outcome::ReadError},
     // Without a sane pixel data offset a table without a colours-used field
     // has all 256 entries, more than the file holds.
-    {"ShortTableOffsetInsideHeader", Pal8ShortTable, field32(10, 40), Kind::ReadError},
-    {"ShortTableOffsetAtTableStart", Pal8ShortTable, field32(10, 54), Kind::ReadError},
-    {"ShortTableOffsetBeyondFile", Pal8ShortTable, field32(10, 100000), Kind::ReadError},
-    {"CoreShortTableOffsetInsideHeader", Pal8CoreShortTable, field32(10, 14), Kind::ReadError},
-    {"ColourTableAboveDepthBeyondFile", Rgb24, field32(46, 100000), Kind::ReadError},
-    {"EndsInsideMasks", Rgb16, cutTo(60), Kind::ReadError},
-    {"IndexBeyondTable", Pal8, [](Bytes& b) { b[get32(b, 10) + 3] = 8; }, Kind::InvalidGraphic},
-    {"MaskZero", Rgb16, field32(62, 0), Kind::InvalidGraphic},
-    {"MasksOverlap", Rgb16, field32(58, 0x0FE0), Kind::InvalidGraphic},
-    {"MaskOutsidePixel", Rgb16, field32(54, 0x1F800), Kind::InvalidGraphic},
-    {"MaskWithGap", Rgb16, field32(54, 0xD800), Kind::InvalidGraphic},
-    {"MasksOverlapInV5", Rgb32V5, field32(58, 0x01FF00), Kind::InvalidGraphic},
+    {"ShortTableOffsetInsideHeader", Pal8ShortTable, field32(10, 40), Outcome::ReadError},
+    {"ShortTableOffsetAtTableStart", Pal8ShortTable, field32(10, 54), Outcome::ReadError},
+    {"ShortTableOffsetBeyondFile", Pal8ShortTable, field32(10, 100000), Outcome::ReadError},
+    {"CoreShortTableOffsetInsideHeader", Pal8CoreShortTable, field32(10, 14), Outcome::ReadError},
+    {"ColourTableAboveDepthBeyondFile", Rgb24, field32(46, 100000), Outcome::ReadError},
+    {"EndsInsideMasks", Rgb16, cutTo(60), Outcome::ReadError},
+    {"IndexBeyondTable", Pal8, [](Bytes& b) { b[readLe32(b, 10) + 3] = 8; }, Outcome::InvalidGraphic},
+    {"MaskZero", Rgb16, field32(62, 0), Outcome::InvalidGraphic},
+    {"MasksOverlap", Rgb16, field32(58, 0x0FE0), Outcome::InvalidGraphic},
+    {"MaskOutsidePixel", Rgb16, field32(54, 0x1F800), Outcome::InvalidGraphic},
+    {"MaskWithGap", Rgb16, field32(54, 0xD800), Outcome::InvalidGraphic},
+    {"MasksOverlapInV5", Rgb32V5, field32(58, 0x01FF00), Outcome::InvalidGraphic},
     // Only the red mask fits into the header, and 40 is the one size the
     // masks follow.
-    {"MasksMissingFromHeader44", Rgb16V5, shrinkHeaderTo(44), Kind::InvalidGraphic},
-    {"AlphaMaskWithGap", Rgb32V5, field32(66, 0x05000000), Kind::InvalidGraphic},
-    {"RleDeltaPastRow", Rle8, runLength({0, 2, 8, 0, 0, 1}), Kind::InvalidGraphic},
-    {"RleDeltaPastRowAfterCutRun", Rle8, runLength({9, 1, 0, 2, 1, 0, 0, 1}), Kind::InvalidGraphic},
-    {"RleDeltaPastPicture", Rle8, runLength({0, 2, 0, 6, 0, 1}), Kind::InvalidGraphic},
-    {"RleRunAboveLastRow", Rle8, runLength({0, 2, 0, 5, 1, 1, 0, 1}), Kind::InvalidGraphic},
-    {"RleIndexBeyondTable", Rle8, runLength({2, 9, 0, 1}), Kind::InvalidGraphic},
-    {"Rle4IndexBeyondTable", Rle4, runLength({2, 0x1A, 0, 1}), Kind::InvalidGraphic},
-    {"RleTopDown", Rle8, field32(22, std::uint32_t(-Height)), Kind::InvalidGraphic},
+    {"MasksMissingFromHeader44", Rgb16V5, shrinkHeaderTo(44), Outcome::InvalidGraphic},
+    {"AlphaMaskWithGap", Rgb32V5, field32(66, 0x05000000), Outcome::InvalidGraphic},
+    {"RleDeltaPastRow", Rle8, runLength({0, 2, 8, 0, 0, 1}), Outcome::InvalidGraphic},
+    {"RleDeltaPastRowAfterCutRun", Rle8, runLength({9, 1, 0, 2, 1, 0, 0, 1}), Outcome::InvalidGraphic},
+    {"RleDeltaPastPicture", Rle8, runLength({0, 2, 0, 6, 0, 1}), Outcome::InvalidGraphic},
+    {"RleRunAboveLastRow", Rle8, runLength({0, 2, 0, 5, 1, 1, 0, 1}), Outcome::InvalidGraphic},
+    {"RleIndexBeyondTable", Rle8, runLength({2, 9, 0, 1}), Outcome::InvalidGraphic},
+    {"Rle4IndexBeyondTable", Rle4, runLength({2, 0x1A, 0, 1}), Outcome::InvalidGraphic},
+    {"RleTopDown", Rle8, field32(22, std::uint32_t(-Height)), Outcome::InvalidGraphic},
 };
 
 class BmpDamagedTest : public ::testing::TestWithParam<Damage> {};
@@ -148,20 +143,7 @@ TEST_P(BmpDamagedTest, RefusedWithItsError)
     Bytes file = buildBmp(d.base);
     ASSERT_NO_THROW(readBmpEveryWay(file.data(), file.size())) << "the undamaged file loads";
     d.damage(file);
-    try {
-        readBmpEveryWay(file.data(), file.size());
-        ADD_FAILURE() << "loaded";
-    } catch (const EReadError& e) {
-        EXPECT_EQ(d.expected, Kind::ReadError) << e.what();
-        EXPECT_STREQ(e.what(), msg::ReadError);
-    } catch (const EInvalidGraphic& e) {
-        EXPECT_EQ(d.expected, Kind::InvalidGraphic) << e.what();
-        EXPECT_STREQ(e.what(), msg::InvalidGraphic);
-    } catch (const EOSError& e) {
-        EXPECT_EQ(d.expected, Kind::SystemError) << e.what();
-        EXPECT_EQ(e.code(), ENOMEM);
-        EXPECT_EQ(e.message(), msg::osError(ENOMEM, std::generic_category().message(ENOMEM)));
-    }
+    expectRefused(file.data(), file.size(), d.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Damages, BmpDamagedTest, ::testing::ValuesIn(Damages),
@@ -227,7 +209,7 @@ const Defined DefinedResults[] = {
          // Twenty-six bytes of unknown fields after the info header.
          b.insert(b.begin() + 54, 26, 0xAB);
          set32(b, 14, 66);
-         set32(b, 10, get32(b, 10) + 26);
+         set32(b, 10, readLe32(b, 10) + 26);
          set32(b, 2, std::uint32_t(b.size()));
      },
      pattern(Pal8)},
@@ -272,11 +254,11 @@ TEST_P(BmpDefinedTest, LoadsAndIsWrittenBackAsTheSamePicture)
     } else {
         // A sound file: its sizes add up, the fields it keeps are the file's.
         ASSERT_GE(written.size(), 54u);
-        EXPECT_EQ(get32(written, 2), written.size()) << "file size";
-        EXPECT_EQ(get32(written, 14), 40u) << "header size";
-        EXPECT_EQ(get32(written, 10) + get32(written, 34), written.size()) << "pixel data offset and image size";
-        EXPECT_EQ(get32(written, 38), get32(file, 38)) << "horizontal resolution";
-        EXPECT_EQ(get32(written, 42), get32(file, 42)) << "vertical resolution";
+        EXPECT_EQ(readLe32(written, 2), written.size()) << "file size";
+        EXPECT_EQ(readLe32(written, 14), 40u) << "header size";
+        EXPECT_EQ(readLe32(written, 10) + readLe32(written, 34), written.size()) << "pixel data offset and image size";
+        EXPECT_EQ(readLe32(written, 38), readLe32(file, 38)) << "horizontal resolution";
+        EXPECT_EQ(readLe32(written, 42), readLe32(file, 42)) << "vertical resolution";
     }
     expectSamePicture(decodeBmp(written.data(), written.size()), loaded);
 }

@@ -1,15 +1,18 @@
 #pragma once
 
 #include "files/BmpCodec.h"
-#include "platform/Exception.h"
 #include "platform/InputFile.h"
+#include "program/Exception.h"
+#include "program/Messages.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <string>
+#include <system_error>
 #include <typeinfo>
 
 #include <sys/mman.h>
@@ -105,6 +108,31 @@ inline Bitmap readBmpEveryWay(const std::uint8_t* data, std::size_t size)
     if (inMemory.error)
         std::rethrow_exception(inMemory.error);
     return inMemory.picture;
+}
+
+// How reading a file ends: the picture loads, or the program refuses it
+// with one of its three errors.
+enum class Outcome { Loads, InvalidGraphic, ReadError, SystemError };
+
+// Reads the bytes every way and expects the refusal named, with the text
+// the user is shown for it: a read error, a picture the program cannot
+// take, or the system's "out of memory".
+inline void expectRefused(const std::uint8_t* data, std::size_t size, Outcome expected)
+{
+    try {
+        readBmpEveryWay(data, size);
+        ADD_FAILURE() << "loaded";
+    } catch (const EReadError& e) {
+        EXPECT_EQ(expected, Outcome::ReadError) << e.what();
+        EXPECT_STREQ(e.what(), msg::ReadError);
+    } catch (const EInvalidGraphic& e) {
+        EXPECT_EQ(expected, Outcome::InvalidGraphic) << e.what();
+        EXPECT_STREQ(e.what(), msg::InvalidGraphic);
+    } catch (const EOSError& e) {
+        EXPECT_EQ(expected, Outcome::SystemError) << e.what();
+        EXPECT_EQ(e.code(), ENOMEM);
+        EXPECT_EQ(e.message(), msg::osError(ENOMEM, std::generic_category().message(ENOMEM)));
+    }
 }
 
 } // namespace bmptest

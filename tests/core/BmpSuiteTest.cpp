@@ -8,19 +8,17 @@
 #include "SamePicture.h"
 
 #include "files/BmpCodec.h"
-#include "platform/Exception.h"
-#include "platform/Messages.h"
+#include "program/Exception.h"
+#include "program/Messages.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace {
@@ -127,7 +125,7 @@ void expectLooksLike(const Bitmap& picture, const std::string& referenceName, st
     EXPECT_EQ(wrong, 0) << "pixels that differ from " << referenceName;
 }
 
-enum class Outcome { Loads, InvalidGraphic, ReadError, SystemError };
+using bmptest::Outcome;
 
 struct BadFile {
     const char* name;
@@ -191,20 +189,7 @@ TEST(BmpSuite, BadFilesLoadWhereTheRulesSayAndAreRefusedOtherwise)
             ++loaded;
             continue;
         }
-        try {
-            bmptest::readBmpEveryWay(file.data(), file.size());
-            ADD_FAILURE() << "loaded";
-        } catch (const EInvalidGraphic& e) {
-            EXPECT_EQ(f.outcome, Outcome::InvalidGraphic) << e.what();
-            EXPECT_STREQ(e.what(), msg::InvalidGraphic);
-        } catch (const EReadError& e) {
-            EXPECT_EQ(f.outcome, Outcome::ReadError) << e.what();
-            EXPECT_STREQ(e.what(), msg::ReadError);
-        } catch (const EOSError& e) {
-            EXPECT_EQ(f.outcome, Outcome::SystemError) << e.what();
-            EXPECT_EQ(e.code(), ENOMEM);
-            EXPECT_EQ(e.message(), msg::osError(ENOMEM, std::generic_category().message(ENOMEM)));
-        }
+        bmptest::expectRefused(file.data(), file.size(), f.outcome);
     }
     std::printf("bmpsuite bad: %d of %zu load\n", loaded, std::size(BadFiles));
 }

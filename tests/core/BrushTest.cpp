@@ -138,7 +138,7 @@ TEST(CursorOnPaper, BoundsAreInclusiveOnEverySide)
 
 TEST(TickClock, TicksComeOnTheSixtyFourHertzEdges)
 {
-    const std::int64_t period = kSystemClockPeriodNs;
+    const std::int64_t period = SystemClockPeriodNs;
     const struct {
         std::int64_t now;
         int intervalMs;

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double Pi = 3.14159265358979323846;
 
 struct Coverage {
     int count = 0;
@@ -79,7 +79,7 @@ TEST_P(DiscCoverage, IsASolidDiscTwoRAcrossCentredOnThePosition)
             ASSERT_EQ(here, paper.pixel(at.X - r + (y - (at.Y - r)), at.Y - r + (x - (at.X - r))));
         }
     // A disc, not a square: its area is close to pi r^2.
-    const double area = kPi * r * r;
+    const double area = Pi * r * r;
     EXPECT_NEAR(c.count, area, std::max(4.0, 4.0 * r)) << "size " << size;
 }
 

@@ -1,27 +1,14 @@
+#include "BmpBuilder.h"
+
 #include "files/BmpCodec.h"
 #include "paper/Canvas.h"
 #include "paper/DisplayFormat.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 namespace {
-
-std::uint32_t u32At(const std::vector<std::uint8_t>& bytes, std::size_t at)
-{
-    std::uint32_t v = 0;
-    std::memcpy(&v, bytes.data() + at, 4);
-    return v;
-}
-
-std::uint16_t u16At(const std::vector<std::uint8_t>& bytes, std::size_t at)
-{
-    std::uint16_t v = 0;
-    std::memcpy(&v, bytes.data() + at, 2);
-    return v;
-}
 
 bool hasEntry(const std::vector<RgbQuad>& table, TColor c)
 {
@@ -31,7 +18,7 @@ bool hasEntry(const std::vector<RgbQuad>& table, TColor c)
     return false;
 }
 
-const TColor kInks[] = {clWhite, clBlack, clAqua, clBlue, clLime, clYellow, clFuchsia, clRed};
+const TColor Inks[] = {clWhite, clBlack, clAqua, clBlue, clLime, clYellow, clFuchsia, clRed};
 
 } // namespace
 
@@ -69,16 +56,16 @@ TEST(DisplayFormat, NewPaperFollowsTheDisplay)
         // Saved as BMP: no bit fields, the display's colours as the table.
         const std::vector<std::uint8_t> file = encodeBmp(paper);
         ASSERT_GE(file.size(), 54u) << where;
-        EXPECT_EQ(u16At(file, 28), c.paperBits) << where;
-        EXPECT_EQ(u32At(file, 30), 0u) << where << ": compression";
-        EXPECT_EQ(u32At(file, 46), c.colors) << where << ": colours used";
-        EXPECT_EQ(u32At(file, 10), 54 + 4 * c.colors) << where << ": pixel data offset";
+        EXPECT_EQ(readLe16(file, 28), c.paperBits) << where;
+        EXPECT_EQ(readLe32(file, 30), 0u) << where << ": compression";
+        EXPECT_EQ(readLe32(file, 46), c.colors) << where << ": colours used";
+        EXPECT_EQ(readLe32(file, 10), 54 + 4 * c.colors) << where << ": pixel data offset";
         EXPECT_EQ(file.size(), 54 + 4 * c.colors + std::size_t(Bitmap::rowSize(7, c.paperBits)) * 3) << where;
 
         // Ink takes the nearest colour the paper has; the eight inks are
         // all there except on a black-and-white display.
         Canvas canvas(paper);
-        for (TColor ink : kInks) {
+        for (TColor ink : Inks) {
             canvas.setBrushColor(ink);
             canvas.FillRect(TRect{0, 0, 7, 3});
             if (c.everyInkExact) {

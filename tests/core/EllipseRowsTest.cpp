@@ -65,7 +65,7 @@ bool inside(const EllipseRows& rule, int x, int y)
 // the rest the general rule, and both must paint the same outline.
 TEST(EllipseRows, TheCanvasPaintsEveryPixelByTheRule)
 {
-    constexpr int kSide = 48;
+    constexpr int Side = 48;
     const struct {
         int x1, y1, x2, y2;
     } boxes[] = {{10, 10, 30, 30},
@@ -87,14 +87,14 @@ TEST(EllipseRows, TheCanvasPaintsEveryPixelByTheRule)
                  {10, 24 - 32768, 10 + 65536, 24 + 32768},
                  {10, 24 - 70000, 10 + 140000, 24 + 70000}};
     for (const auto& b : boxes) {
-        Bitmap paper = Bitmap::whitePaper(kSide, kSide);
+        Bitmap paper = Bitmap::whitePaper(Side, Side);
         Canvas canvas(paper);
         canvas.setPenColor(clRed);
         canvas.setBrushColor(clBlue);
         canvas.Ellipse(b.x1, b.y1, b.x2, b.y2);
         const EllipseRows rule(std::min(b.x1, b.x2), std::min(b.y1, b.y2), std::max(b.x1, b.x2), std::max(b.y1, b.y2));
-        for (int y = 0; y < kSide; ++y)
-            for (int x = 0; x < kSide; ++x) {
+        for (int y = 0; y < Side; ++y)
+            for (int x = 0; x < Side; ++x) {
                 TColor want = clWhite;
                 if (inside(rule, x, y))
                     want = inside(rule, x - 1, y) && inside(rule, x + 1, y) && inside(rule, x, y - 1) &&

@@ -1,5 +1,5 @@
 #include "app/FileDialogName.h"
-#include "platform/Messages.h"
+#include "program/Messages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "files/IniFile.h"
 
 #include "ScratchFolder.h"
-#include "platform/Exception.h"
-#include "platform/Messages.h"
+#include "program/Exception.h"
+#include "program/Messages.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 namespace {
 
-void writeGeometry(TIniFile& ini, int32_t top, int32_t left, int32_t width, int32_t height)
+void writeGeometry(TIniFile& ini, std::int32_t top, std::int32_t left, std::int32_t width, std::int32_t height)
 {
     ini.WriteInteger("SYSTEM", "Top", top);
     ini.WriteInteger("SYSTEM", "Left", left);
@@ -136,16 +136,16 @@ TEST(IniFile, SeveralKeysAreReadAndWrittenAtOnce)
     TIniFile ini(path);
     const TIniFile::Integers defaults = {{"Top", 0}, {"Left", 0}, {"Width", 500}, {"Height", 400}};
 
-    EXPECT_EQ(ini.ReadIntegers("SYSTEM", defaults), (std::vector<int32_t>{0, 0, 500, 400}));
+    EXPECT_EQ(ini.ReadIntegers("SYSTEM", defaults), (std::vector<std::int32_t>{0, 0, 500, 400}));
     EXPECT_TRUE(dir.names().empty());
 
     writeWholeFile(path, "[SYSTEM]\r\nTop=0x20\r\nLeft=$FFFFFFFF\r\nWidth=abc\r\n[OTHER]\r\nHeight=450\r\n");
-    EXPECT_EQ(ini.ReadIntegers("SYSTEM", defaults), (std::vector<int32_t>{32, -1, 500, 400}));
+    EXPECT_EQ(ini.ReadIntegers("SYSTEM", defaults), (std::vector<std::int32_t>{32, -1, 500, 400}));
 
     ini.WriteIntegers("SYSTEM", {{"Top", 114}, {"Left", -5}, {"Width", 800}, {"Height", 600}});
     EXPECT_EQ(readWholeFile(path),
               "[SYSTEM]\r\nTop=114\r\nLeft=-5\r\nWidth=800\r\nHeight=600\r\n[OTHER]\r\nHeight=450\r\n");
-    EXPECT_EQ(ini.ReadIntegers("SYSTEM", defaults), (std::vector<int32_t>{114, -5, 800, 600}));
+    EXPECT_EQ(ini.ReadIntegers("SYSTEM", defaults), (std::vector<std::int32_t>{114, -5, 800, 600}));
     EXPECT_EQ(dir.names(), std::vector<std::string>{"Zunpako.INI"});
 }
 
@@ -179,7 +179,7 @@ TEST(IniFile, NameWithoutAFolderIsNeverReadNorWritten)
     TIniFile ini("Zunpako.INI");
 
     EXPECT_EQ(ini.ReadInteger("SYSTEM", "Top", 0), 0);
-    EXPECT_EQ(ini.ReadIntegers("SYSTEM", {{"Top", 1}}), std::vector<int32_t>{1});
+    EXPECT_EQ(ini.ReadIntegers("SYSTEM", {{"Top", 1}}), std::vector<std::int32_t>{1});
     try {
         ini.WriteIntegers("SYSTEM", {{"Top", 2}});
         ADD_FAILURE() << "a file without a folder was written";

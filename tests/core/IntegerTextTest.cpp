@@ -10,7 +10,7 @@ namespace {
 
 struct IntegerTextCase {
     const char* text;
-    std::optional<int32_t> value; // nullopt: the key's default is used
+    std::optional<std::int32_t> value; // nullopt: the key's default is used
 };
 
 const IntegerTextCase integerTextCases[] = {

@@ -1,7 +1,7 @@
 #include "files/JpegCodec.h"
 
-#include "platform/Exception.h"
-#include "platform/Messages.h"
+#include "program/Exception.h"
+#include "program/Messages.h"
 
 #include <gtest/gtest.h>
 
@@ -25,14 +25,14 @@ using Bytes = std::vector<std::uint8_t>;
 
 // Six flat 16 x 16 blocks (two rows of three), so that every block's middle
 // is far from any colour edge and from chroma subsampling's bleed.
-const TColor kBlockColors[6] = {rgb(255, 0, 0),     rgb(0, 255, 0),  rgb(0, 0, 255),
-                                rgb(255, 255, 255), rgb(24, 24, 24), rgb(255, 132, 66)};
-constexpr int kBlocksWidth = 50; // not a whole number of MCUs; 24-bit rows padded
-constexpr int kBlocksHeight = 34;
+const TColor BlockColors[6] = {rgb(255, 0, 0),     rgb(0, 255, 0),  rgb(0, 0, 255),
+                               rgb(255, 255, 255), rgb(24, 24, 24), rgb(255, 132, 66)};
+constexpr int BlocksWidth = 50; // not a whole number of MCUs; 24-bit rows padded
+constexpr int BlocksHeight = 34;
 
 TColor blockColorAt(int x, int y)
 {
-    return kBlockColors[std::min(y / 16, 1) * 3 + std::min(x / 16, 2)];
+    return BlockColors[std::min(y / 16, 1) * 3 + std::min(x / 16, 2)];
 }
 
 TPoint blockMiddle(int block)
@@ -44,11 +44,11 @@ Bitmap blocksPicture(int depth, ColorMasks masks = {})
 {
     std::vector<RgbQuad> table;
     if (depth == 8)
-        for (TColor c : kBlockColors)
+        for (TColor c : BlockColors)
             table.push_back({blueOf(c), greenOf(c), redOf(c), 0});
-    Bitmap picture(kBlocksWidth, kBlocksHeight, depth, table, masks);
-    for (int y = 0; y < kBlocksHeight; ++y)
-        for (int x = 0; x < kBlocksWidth; ++x)
+    Bitmap picture(BlocksWidth, BlocksHeight, depth, table, masks);
+    for (int y = 0; y < BlocksHeight; ++y)
+        for (int x = 0; x < BlocksWidth; ++x)
             picture.setPixelValue(x, y, picture.encode(blockColorAt(x, y)));
     return picture;
 }
@@ -60,9 +60,9 @@ Bitmap texturedPicture(int depth, ColorMasks masks = {})
     std::vector<RgbQuad> table;
     for (int i = 0; i < 256; ++i)
         table.push_back({std::uint8_t(i * 37), std::uint8_t(255 - i), std::uint8_t(i), 0});
-    Bitmap picture(kBlocksWidth, kBlocksHeight, depth, depth == 8 ? table : std::vector<RgbQuad>{}, masks);
-    for (int y = 0; y < kBlocksHeight; ++y)
-        for (int x = 0; x < kBlocksWidth; ++x) {
+    Bitmap picture(BlocksWidth, BlocksHeight, depth, depth == 8 ? table : std::vector<RgbQuad>{}, masks);
+    for (int y = 0; y < BlocksHeight; ++y)
+        for (int x = 0; x < BlocksWidth; ++x) {
             const RgbQuad& q = table[std::size_t(x * 7 + y * 13 + (x * y) % 5) % 256];
             picture.setPixelValue(x, y, picture.encode(rgb(q.Red, q.Green, q.Blue)));
         }
@@ -316,8 +316,8 @@ TEST(JpegCodecTest, SaveAndLoadKeepSizeAndColoursFromEveryDepth)
         const Bitmap source = blocksPicture(depth);
         const Bytes file = encodeJpeg(source);
         const Bitmap loaded = decodeJpeg(file.data(), file.size());
-        ASSERT_EQ(loaded.width(), kBlocksWidth);
-        ASSERT_EQ(loaded.height(), kBlocksHeight);
+        ASSERT_EQ(loaded.width(), BlocksWidth);
+        ASSERT_EQ(loaded.height(), BlocksHeight);
         EXPECT_EQ(loaded.bitsPerPixel(), 24);
         EXPECT_TRUE(loaded.colorTable().empty());
         for (int block = 0; block < 6; ++block) {
@@ -326,7 +326,7 @@ TEST(JpegCodecTest, SaveAndLoadKeepSizeAndColoursFromEveryDepth)
                        std::to_string(depth) + "-bit block " + std::to_string(block));
         }
         // The right-hand columns past the last whole MCU, and the padding.
-        expectNear(loaded.pixel(kBlocksWidth - 1, 8), blockColorAt(kBlocksWidth - 1, 8), 12, "last column");
+        expectNear(loaded.pixel(BlocksWidth - 1, 8), blockColorAt(BlocksWidth - 1, 8), 12, "last column");
     }
 }
 
@@ -359,7 +359,7 @@ TEST(JpegCodecTest, PaletteDisplayQuantisesColourFileTo236Colours)
     EXPECT_LE(loaded.colorTable().size(), 236u);
     for (int block = 0; block < 6; ++block) {
         const TPoint p = blockMiddle(block);
-        expectNear(loaded.pixel(p.X, p.Y), kBlockColors[block], 10, "block " + std::to_string(block));
+        expectNear(loaded.pixel(p.X, p.Y), BlockColors[block], 10, "block " + std::to_string(block));
     }
 }
 
@@ -405,9 +405,9 @@ TEST(JpegCodecTest, FourComponentFilesAreConvertedToRgb)
         {"Adobe CMYK on a paletted display", JCS_CMYK, true, true},
     };
     for (const Case& c : cases) {
-        Samples cmyk{kBlocksWidth, kBlocksHeight, 4, JCS_CMYK, {}};
-        for (int y = 0; y < kBlocksHeight; ++y)
-            for (int x = 0; x < kBlocksWidth; ++x) {
+        Samples cmyk{BlocksWidth, BlocksHeight, 4, JCS_CMYK, {}};
+        for (int y = 0; y < BlocksHeight; ++y)
+            for (int x = 0; x < BlocksWidth; ++x) {
                 const TColor color = blockColorAt(x, y);
                 const int k = 255 - std::max({redOf(color), greenOf(color), blueOf(color)});
                 const int rest = 255 - k;
@@ -422,14 +422,14 @@ TEST(JpegCodecTest, FourComponentFilesAreConvertedToRgb)
             jpeg_set_quality(&info, 95, TRUE);
         });
         const Bitmap loaded = decodeJpeg(file.data(), file.size(), c.paletteDisplay);
-        ASSERT_EQ(loaded.width(), kBlocksWidth) << c.name;
+        ASSERT_EQ(loaded.width(), BlocksWidth) << c.name;
         EXPECT_EQ(loaded.bitsPerPixel(), c.paletteDisplay ? 8 : 24) << c.name;
         EXPECT_LE(loaded.colorTable().size(), 236u);
         // The colour cube of a paletted display is coarser than the file.
         const int tolerance = c.paletteDisplay ? 30 : 10;
         for (int block = 0; block < 6; ++block) {
             const TPoint p = blockMiddle(block);
-            expectNear(loaded.pixel(p.X, p.Y), kBlockColors[block], tolerance,
+            expectNear(loaded.pixel(p.X, p.Y), BlockColors[block], tolerance,
                        std::string(c.name) + " block " + std::to_string(block));
         }
     }
@@ -529,9 +529,9 @@ TEST(JpegCodecTest, TruncatedFileDecodesToFullSize)
     ASSERT_LT(scanStart, file.size());
     file.resize(scanStart + (file.size() - scanStart) / 2);
     const Bitmap loaded = decodeJpeg(file.data(), file.size());
-    EXPECT_EQ(loaded.width(), kBlocksWidth);
-    EXPECT_EQ(loaded.height(), kBlocksHeight);
-    expectNear(loaded.pixel(8, 8), kBlockColors[0], 6, "first block");
+    EXPECT_EQ(loaded.width(), BlocksWidth);
+    EXPECT_EQ(loaded.height(), BlocksHeight);
+    expectNear(loaded.pixel(8, 8), BlockColors[0], 6, "first block");
 }
 
 TEST(JpegCodecTest, FatalLibjpegErrorsCarryTheirCodes)

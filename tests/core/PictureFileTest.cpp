@@ -1,9 +1,10 @@
 #include "ScratchFolder.h"
 
+#include "app/FileDialogName.h"
 #include "files/PictureFile.h"
 #include "paper/Canvas.h"
-#include "platform/Exception.h"
-#include "platform/Messages.h"
+#include "program/Exception.h"
+#include "program/Messages.h"
 
 #include <gtest/gtest.h>
 

@@ -18,7 +18,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-const std::string kExecutable = ZUNPAKO_BINARY_DIR "/Zunpako";
+const std::string Executable = ZUNPAKO_BINARY_DIR "/Zunpako";
 
 // One block of a version record, written in the standard block layout.
 struct Node {
@@ -95,30 +95,30 @@ Node translations(const std::vector<std::uint32_t>& entries)
     return {u"VarFileInfo", 1, {}, 0, {var}};
 }
 
-constexpr std::uint32_t kJapanese = 0x03A40411;
+constexpr std::uint32_t Japanese = 0x03A40411;
 
 // The fixed part as the program's record has it: signature, structure
 // version, file and product version, flags mask, flags, 32-bit Windows, an
 // application, no subtype, no date.
-constexpr std::uint32_t kProgramFixed[13] = {0xFEEF04BD,
-                                             0x00010000,
-                                             programversion::HighWord,
-                                             programversion::LowWord,
-                                             programversion::HighWord,
-                                             programversion::LowWord,
-                                             0x3F,
-                                             0,
-                                             4,
-                                             1,
-                                             0,
-                                             0,
-                                             0};
-constexpr std::uint32_t kEnglish = 0x04B00409;
+constexpr std::uint32_t ProgramFixed[13] = {0xFEEF04BD,
+                                            0x00010000,
+                                            programversion::HighWord,
+                                            programversion::LowWord,
+                                            programversion::HighWord,
+                                            programversion::LowWord,
+                                            0x3F,
+                                            0,
+                                            4,
+                                            1,
+                                            0,
+                                            0,
+                                            0};
+constexpr std::uint32_t English = 0x04B00409;
 
 Node record(std::vector<Node> tables, std::vector<Node> rest)
 {
     Node fixed{u"VS_VERSION_INFO", 0, {}, 52, {}};
-    for (std::uint32_t v : kProgramFixed)
+    for (std::uint32_t v : ProgramFixed)
         put32(fixed.value, v);
     fixed.children.push_back({u"StringFileInfo", 1, {}, 0, std::move(tables)});
     for (Node& node : rest)
@@ -131,7 +131,7 @@ Node programRecord()
     return record(
         {table(u"041103A4", {text(u"CompanyName", u""), text(u"FileDescription", u"Zunpako"),
                              text(u"FileVersion", programversion::Text16), text(u"InternalName", u"Zunpako")})},
-        {translations({kJapanese})});
+        {translations({Japanese})});
 }
 
 // Where a key's block starts: the key sits right after the six header bytes.
@@ -162,9 +162,9 @@ Bytes patched(const Node& root, const std::u16string& key, std::size_t field, st
     return bytes;
 }
 
-constexpr std::size_t kLengthField = 0;
-constexpr std::size_t kValueLengthField = 2;
-constexpr std::size_t kTypeField = 4;
+constexpr std::size_t LengthField = 0;
+constexpr std::size_t ValueLengthField = 2;
+constexpr std::size_t TypeField = 4;
 
 struct RecordCase {
     const char* name;
@@ -194,20 +194,20 @@ TEST(VersionInfoTest, FileVersionFollowsTheFirstTranslation)
                        Node{u"Next", 1, {}, 0, {}}})),
          ""},
         {"FileVersion only in the second translation's table",
-         build(record({japaneseWithout, englishWith}, {translations({kJapanese, kEnglish})})), ""},
+         build(record({japaneseWithout, englishWith}, {translations({Japanese, English})})), ""},
         {"the first translation's table without FileVersion",
-         build(record({japaneseWithout}, {translations({kJapanese})})), ""},
-        {"the first translation has no table", build(record({englishWith}, {translations({kJapanese})})), ""},
+         build(record({japaneseWithout}, {translations({Japanese})})), ""},
+        {"the first translation has no table", build(record({englishWith}, {translations({Japanese})})), ""},
         {"both tables have it: the first translation's wins",
          build(record({table(u"041103A4", {text(u"FileVersion", u"2.0.0.1")}), englishWith},
-                      {translations({kJapanese, kEnglish})})),
+                      {translations({Japanese, English})})),
          "2.0.0.1"},
         {"keys compare without regard to case",
-         build(record({table(u"041103a4", {text(u"fileversion", u"3.1")})}, {translations({kJapanese})})), "3.1"},
+         build(record({table(u"041103a4", {text(u"fileversion", u"3.1")})}, {translations({Japanese})})), "3.1"},
         {"an empty FileVersion",
-         build(record({table(u"041103A4", {text(u"FileVersion", u"")})}, {translations({kJapanese})})), ""},
+         build(record({table(u"041103A4", {text(u"FileVersion", u"")})}, {translations({Japanese})})), ""},
         {"a text beyond ASCII comes as UTF-8",
-         build(record({table(u"041103A4", {text(u"FileVersion", u"第1版 \U0001D7D8")})}, {translations({kJapanese})})),
+         build(record({table(u"041103A4", {text(u"FileVersion", u"第1版 \U0001D7D8")})}, {translations({Japanese})})),
          "第1版 \U0001D7D8"},
     };
     for (const RecordCase& c : cases)
@@ -235,16 +235,16 @@ TEST(VersionInfoTest, MalformedRecordsGiveEmptyText)
     set16(renamedRoot, 6 + 14 * 2, u'X'); // VS_VERSION_INFO becomes VS_VERSION_INFX
 
     const RecordCase cases[] = {
-        {"the root claims more than the buffer", patched(program, u"VS_VERSION_INFO", kLengthField, size + 4), ""},
-        {"a value block reaches past its table", patched(program, u"FileVersion", kLengthField, 0x200), ""},
-        {"a block of length zero", patched(program, u"CompanyName", kLengthField, 0), ""},
-        {"a block shorter than its header", patched(program, u"CompanyName", kLengthField, 4), ""},
-        {"a text longer than its block", patched(program, u"FileVersion", kValueLengthField, 0x80), ""},
-        {"the translation list longer than its block", patched(program, u"Translation", kValueLengthField, 0x40), ""},
-        {"a key that runs off its block", patched(program, u"FileVersion", kLengthField, 6 + 11 * 2), ""},
+        {"the root claims more than the buffer", patched(program, u"VS_VERSION_INFO", LengthField, size + 4), ""},
+        {"a value block reaches past its table", patched(program, u"FileVersion", LengthField, 0x200), ""},
+        {"a block of length zero", patched(program, u"CompanyName", LengthField, 0), ""},
+        {"a block shorter than its header", patched(program, u"CompanyName", LengthField, 4), ""},
+        {"a text longer than its block", patched(program, u"FileVersion", ValueLengthField, 0x80), ""},
+        {"the translation list longer than its block", patched(program, u"Translation", ValueLengthField, 0x40), ""},
+        {"a key that runs off its block", patched(program, u"FileVersion", LengthField, 6 + 11 * 2), ""},
         {"a record that ends inside a key", unterminatedKey, ""},
         {"a text without its terminator", unterminatedText, ""},
-        {"FileVersion marked binary", patched(program, u"FileVersion", kTypeField, 0), ""},
+        {"FileVersion marked binary", patched(program, u"FileVersion", TypeField, 0), ""},
         {"a root that is not VS_VERSION_INFO", renamedRoot, ""},
     };
     for (const RecordCase& c : cases)
@@ -261,7 +261,7 @@ TEST(VersionInfoTest, OnlyATextValueReadsAsText)
     binary.key = u"Binary";
     binary.type = 0;
     binary.valueLength = static_cast<std::uint16_t>(binary.value.size());
-    const Bytes bytes = build(record({table(u"041103A4", {version, binary})}, {translations({kJapanese})}));
+    const Bytes bytes = build(record({table(u"041103A4", {version, binary})}, {translations({Japanese})}));
 
     const std::optional<VersionValue> asText =
         VerQueryValue(bytes.data(), bytes.size(), "\\StringFileInfo\\041103A4\\FileVersion");
@@ -306,16 +306,16 @@ std::string textAt(const Bytes& record, const std::string& path, const void** wh
 Bytes executableRecord()
 {
     std::uint32_t handle = 1;
-    const std::uint32_t size = GetFileVersionInfoSize(kExecutable, &handle);
+    const std::uint32_t size = GetFileVersionInfoSize(Executable, &handle);
     EXPECT_EQ(handle, 0u);
     Bytes bytes(size);
-    EXPECT_TRUE(GetFileVersionInfo(kExecutable, handle, size, bytes.data()));
+    EXPECT_TRUE(GetFileVersionInfo(Executable, handle, size, bytes.data()));
     return bytes;
 }
 
 TEST(VersionInfoTest, TheExecutableCarriesItsRecord)
 {
-    EXPECT_EQ(fileVersionString(kExecutable), programversion::Text);
+    EXPECT_EQ(fileVersionString(Executable), programversion::Text);
 
     const Bytes bytes = executableRecord();
     ASSERT_FALSE(bytes.empty());
@@ -326,7 +326,7 @@ TEST(VersionInfoTest, TheExecutableCarriesItsRecord)
     std::uint32_t fixed[13];
     std::memcpy(fixed, root->data, sizeof fixed);
     for (int i = 0; i < 13; ++i)
-        EXPECT_EQ(fixed[i], kProgramFixed[i]) << "word " << i << " of the fixed part";
+        EXPECT_EQ(fixed[i], ProgramFixed[i]) << "word " << i << " of the fixed part";
 
     const std::optional<VersionValue> list = VerQueryValue(bytes.data(), bytes.size(), "\\VarFileInfo\\Translation");
     ASSERT_TRUE(list);
@@ -334,7 +334,7 @@ TEST(VersionInfoTest, TheExecutableCarriesItsRecord)
     ASSERT_EQ(list->size, 4u);
     std::uint32_t translation = 0;
     std::memcpy(&translation, list->data, 4);
-    EXPECT_EQ(translation, kJapanese);
+    EXPECT_EQ(translation, Japanese);
 
     // The ten values, in this order in the record.
     const struct {
@@ -373,7 +373,7 @@ TEST(VersionInfoTest, FilesWithoutARecordGiveEmptyText)
     const ScratchFolder scratch;
     ASSERT_FALSE(scratch.path().empty());
     const std::string& folder = scratch.path();
-    std::ifstream in(kExecutable, std::ios::binary | std::ios::ate);
+    std::ifstream in(Executable, std::ios::binary | std::ios::ate);
     Bytes program(static_cast<std::size_t>(in.tellg()));
     in.seekg(0);
     in.read(reinterpret_cast<char*>(program.data()), static_cast<std::streamsize>(program.size()));
@@ -404,7 +404,7 @@ TEST(VersionInfoTest, FilesWithoutARecordGiveEmptyText)
     }
     Bytes buffer(16);
     EXPECT_FALSE(GetFileVersionInfo("/bin/ls", 0, 16, buffer.data()));
-    EXPECT_FALSE(GetFileVersionInfo(kExecutable, 0, 0, buffer.data()));
+    EXPECT_FALSE(GetFileVersionInfo(Executable, 0, 0, buffer.data()));
 }
 
 } // namespace

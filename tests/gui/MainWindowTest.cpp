@@ -1,10 +1,11 @@
-#include "FakeDesktop.h"
+#include "LittleEndian.h"
+#include "MainWindowFixture.h"
 
 #include "app/Application.h"
 #include "app/ErrorText.h"
 #include "files/SettingsPlace.h"
-#include "platform/Exception.h"
-#include "platform/Messages.h"
+#include "program/Exception.h"
+#include "program/Messages.h"
 #include "windows/ColorSwatch.h"
 #include "windows/Main.h"
 #include "windows/PaperWidget.h"
@@ -31,21 +32,16 @@ int inkedPixels(const Bitmap& bitmap)
 
 } // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public QObject, public MainWindowFixture {
     Q_OBJECT
 
 private:
-    FakeDesktop desktop;
-    std::unique_ptr<TApplication> application;
-    std::unique_ptr<TfrmMain> form;
-
     // Puts the cursor on a paper position.
     void pointAt(int x, int y)
     {
         desktop.cursor = form->imgPaper->mapToGlobal(QPoint(x, y));
         emit form->imgPaper->OnMouseMove(Qt::NoModifier, x, y);
     }
-    const Bitmap& paper() const { return *form->imgPaper->picture.graphic(); }
     // n ticks of the brush's clock, each through the window's own binding;
     // false when the timer was off for any of them.
     bool tick(int n = 1) { return desktop.ticks->tick(n) == n; }
@@ -62,16 +58,14 @@ private:
     // Starts the program on the test's desktop and waits for its window.
     void startProgram()
     {
-        application = std::make_unique<TApplication>(desktop);
-        form = std::make_unique<TfrmMain>();
+        startProgramHidden();
         form->show();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
     }
     // Starts the program afresh on a display whose pixels have that many bits.
     void restartOnDisplay(int bits)
     {
-        form.reset();
-        application.reset();
+        endProgram();
         desktop.displayBits = bits;
         desktop.displayBitsReads = 0;
         startProgram();
@@ -81,8 +75,7 @@ private:
     // brush resting.
     void restartWithPointerEvents()
     {
-        form.reset();
-        application.reset();
+        endProgram();
         desktop.pointerEvents = true;
         startProgram();
         QCoreApplication::processEvents();
@@ -111,8 +104,7 @@ private slots:
     }
     void cleanup()
     {
-        form.reset();
-        application.reset();
+        endProgram();
         QFile::remove(QString::fromStdString(settingsFileName()));
     }
 
@@ -492,7 +484,7 @@ private slots:
         QVERIFY(saved.open(QIODevice::ReadOnly));
         const QByteArray bytes = saved.readAll();
         QVERIFY(bytes.size() > 54);
-        QCOMPARE(int(quint8(bytes[28])) | int(quint8(bytes[29])) << 8, paperBits);
+        QCOMPARE(int(readLe16(bytes, 28)), paperBits);
         QCOMPARE(bytes.mid(30, 4), QByteArray(4, '\0')); // no compression, no bit fields
 
         QTest::keyClick(form.get(), Qt::Key_C);

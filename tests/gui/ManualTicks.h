@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/TickSource.h"
-#include "platform/Exception.h"
-#include "platform/Messages.h"
+#include "program/Exception.h"
+#include "program/Messages.h"
 
 // A brush timer whose ticks the test gives: tick() delivers one as the
 // system clock would, that is only while the timer is on and not resting.

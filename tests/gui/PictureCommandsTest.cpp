@@ -1,9 +1,10 @@
-#include "FakeDesktop.h"
+#include "LittleEndian.h"
+#include "MainWindowFixture.h"
 
 #include "windows/Main.h"
 #include "app/Application.h"
 #include "app/Timer.h"
-#include "platform/Messages.h"
+#include "program/Messages.h"
 #include "windows/PaperWidget.h"
 
 #include <QFile>
@@ -21,23 +22,14 @@ QByteArray readAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-quint32 le32(const QByteArray& bytes, int at)
-{
-    return quint32(quint8(bytes[at])) | quint32(quint8(bytes[at + 1])) << 8 | quint32(quint8(bytes[at + 2])) << 16 |
-           quint32(quint8(bytes[at + 3])) << 24;
-}
-
 } // namespace
 
 // Save and Load as the user meets them: the dialog's file-type entry
 // decides the format, errors reach the error box and leave the paper alone.
-class PictureCommandsTest : public QObject {
+class PictureCommandsTest : public QObject, public MainWindowFixture {
     Q_OBJECT
 
 private:
-    FakeDesktop desktop;
-    std::unique_ptr<TApplication> application;
-    std::unique_ptr<TfrmMain> form;
     QTemporaryDir folder;
 
     // Confirms the next file dialog with a path and a file-type entry,
@@ -52,20 +44,14 @@ private:
             return true;
         };
     }
-    const Bitmap& paper() const { return *form->imgPaper->picture.graphic(); }
 
 private slots:
     void init()
     {
         desktop.reset();
-        application = std::make_unique<TApplication>(desktop);
-        form = std::make_unique<TfrmMain>();
+        startProgramHidden();
     }
-    void cleanup()
-    {
-        form.reset();
-        application.reset();
-    }
+    void cleanup() { endProgram(); }
 
     void savingAFreshPaperAsBmpWritesThe32BitLayout()
     {
@@ -80,13 +66,13 @@ private slots:
         const QByteArray bytes = readAll(path);
         const int w = paper().width(), h = paper().height();
         QCOMPARE(bytes.left(2), QByteArray("BM"));
-        QCOMPARE(le32(bytes, 2), quint32(54 + w * h * 4));
-        QCOMPARE(le32(bytes, 10), 54u);
-        QCOMPARE(le32(bytes, 14), 40u);
-        QCOMPARE(qint32(le32(bytes, 22)), h); // positive: rows bottom-up
-        QCOMPARE(quint16(quint8(bytes[28]) | quint8(bytes[29]) << 8), quint16(32));
-        QCOMPARE(le32(bytes, 30), 0u);
-        QCOMPARE(le32(bytes, 46), 0u);
+        QCOMPARE(readLe32(bytes, 2), quint32(54 + w * h * 4));
+        QCOMPARE(readLe32(bytes, 10), 54u);
+        QCOMPARE(readLe32(bytes, 14), 40u);
+        QCOMPARE(qint32(readLe32(bytes, 22)), h); // positive: rows bottom-up
+        QCOMPARE(readLe16(bytes, 28), quint16(32));
+        QCOMPARE(readLe32(bytes, 30), 0u);
+        QCOMPARE(readLe32(bytes, 46), 0u);
     }
 
     void theJpegEntryWritesJpegWhateverTheName()

@@ -3,15 +3,15 @@
 // PDF printer writing into the test's folder, and a Print that goes through
 // leaves a one-page file there.
 
-#include "FakeDesktop.h"
+#include "MainWindowFixture.h"
 
 #include "windows/Main.h"
 #include "app/Application.h"
 #include "app/ErrorText.h"
 #include "app/Timer.h"
 #include "paper/Bitmap.h"
-#include "platform/Messages.h"
 #include "print/TPrinter.h"
+#include "program/Messages.h"
 #include "windows/PaperWidget.h"
 
 #include <QFile>
@@ -28,13 +28,10 @@ class PrintCommandTest;
 // What the system and the user do before the Print under test.
 using Situation = std::function<void(PrintCommandTest&)>;
 
-class PrintCommandTest : public QObject {
+class PrintCommandTest : public QObject, public MainWindowFixture {
     Q_OBJECT
 
 private:
-    FakeDesktop desktop;
-    std::unique_ptr<TApplication> application;
-    std::unique_ptr<TfrmMain> form;
     QTemporaryDir folder;
     // The boxes shown while the brush was still paused.
     int boxesWhileBrushPaused = 0;
@@ -88,15 +85,10 @@ private slots:
             boxesWhileBrushPaused += !form->Timer1->Enabled();
             return int(IDOK);
         };
-        application = std::make_unique<TApplication>(desktop);
-        form = std::make_unique<TfrmMain>();
+        startProgramHidden();
         QFile::remove(output());
     }
-    void cleanup()
-    {
-        form.reset();
-        application.reset();
-    }
+    void cleanup() { endProgram(); }
 
     void aPrintThatGoesThroughPrintsOnePage()
     {

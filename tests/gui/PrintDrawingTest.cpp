@@ -6,11 +6,11 @@
 
 #include "files/PictureFile.h"
 #include "paper/Bitmap.h"
-#include "platform/Exception.h"
-#include "platform/Messages.h"
 #include "print/PrintPage.h"
 #include "print/StretchDraw.h"
 #include "print/StretchGeometry.h"
+#include "program/Exception.h"
+#include "program/Messages.h"
 
 #include <QImage>
 #include <QPainter>

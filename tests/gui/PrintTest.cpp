@@ -10,10 +10,10 @@
 #include "app/QtDesktop.h"
 #include "app/Timer.h"
 #include "paper/Bitmap.h"
-#include "platform/Exception.h"
-#include "platform/Messages.h"
 #include "print/StretchDraw.h"
 #include "print/TPrinter.h"
+#include "program/Exception.h"
+#include "program/Messages.h"
 #include "windows/Main.h"
 #include "windows/PaperWidget.h"
 
@@ -469,6 +469,9 @@ private slots:
 private:
     bool print();
     void waitForJobAndRead(int count, PrintedJob& job);
+    bool printRefusedWith(const char* message);
+    bool printWithoutMessage(PrintedJob& job);
+    bool printOriented(const Bitmap& paper, QPageLayout::Orientation orientation, QPageLayout& layout, PrintedJob& job);
     void checkStretched(const PrintedJob& job, const Bitmap& paper, const QSizeF& printableInches, bool landscape);
 
     PrintDesktop m_desktop;
@@ -515,16 +518,57 @@ void PrintTest::waitForJobAndRead(int count, PrintedJob& job)
     job = readJob(m_scratch);
 }
 
+// The Print is refused with one message, which starts with the text given.
+// False when it went otherwise.
+bool PrintTest::printRefusedWith(const char* message)
+{
+    m_desktop.messages.clear();
+    const bool printed = print();
+    const bool refused =
+        !printed && m_desktop.messages.size() == 1 && m_desktop.messages.front().startsWith(QString::fromUtf8(message));
+    if (!refused)
+        qWarning("Print %s, messages: %s", printed ? "went through" : "refused",
+                 qPrintable(m_desktop.messages.join(QStringLiteral(" | "))));
+    return refused;
+}
+
+// The Print goes through without a message, and its job is read. False
+// when it went otherwise.
+bool PrintTest::printWithoutMessage(PrintedJob& job)
+{
+    m_desktop.messages.clear();
+    if (!print() || !m_desktop.messages.isEmpty()) {
+        qWarning("Print refused or with messages: %s", qPrintable(m_desktop.messages.join(QStringLiteral(" | "))));
+        return false;
+    }
+    waitForJobAndRead(++m_finished, job);
+    return !QTest::currentTestFailed();
+}
+
+// Puts paper on the window and prints it on the page turned as the setup
+// dialog's user chooses; layout is the page as the dialog left it, job what
+// the scheduler printed. False when the Print or the job failed.
+bool PrintTest::printOriented(const Bitmap& paper, QPageLayout::Orientation orientation, QPageLayout& layout,
+                              PrintedJob& job)
+{
+    frmMain->imgPaper->picture.assign(Bitmap(paper));
+    m_desktop.onSetup = [&layout, orientation](QPrinter& printer) {
+        printer.setPageOrientation(orientation);
+        layout = printer.pageLayout();
+        return true;
+    };
+    if (!print())
+        return false;
+    waitForJobAndRead(++m_finished, job);
+    return !QTest::currentTestFailed();
+}
+
 void PrintTest::noDefaultPrinterShowsTheMessageAndOpensNoDialog()
 {
     const QueueBack queueBack;
     setQueue(false);
     const int taken = jobsTaken();
-    m_desktop.messages.clear();
-    QVERIFY(!print());
-    QCOMPARE(m_desktop.messages.size(), 1);
-    QVERIFY2(m_desktop.messages.front().startsWith(QString::fromUtf8(msg::NoDefaultPrinter)),
-             qPrintable(m_desktop.messages.front()));
+    QVERIFY(printRefusedWith(msg::NoDefaultPrinter));
     QCOMPARE(m_desktop.setupCalls, 0);
     QCOMPARE(jobsTaken(), taken);
     QVERIFY(frmMain->Timer1->Enabled());
@@ -532,12 +576,9 @@ void PrintTest::noDefaultPrinterShowsTheMessageAndOpensNoDialog()
     // The next Print looks for the default printer again.
     setQueue(true);
     frmMain->imgPaper->picture.assign(cornerPaper(32, 16, 24));
-    m_desktop.messages.clear();
-    QVERIFY(print());
-    QCOMPARE(m_desktop.setupCalls, 1);
-    QVERIFY(m_desktop.messages.isEmpty());
     PrintedJob job;
-    waitForJobAndRead(++m_finished, job);
+    QVERIFY(printWithoutMessage(job));
+    QCOMPARE(m_desktop.setupCalls, 1);
     QCOMPARE(job.pages, 1);
 }
 
@@ -584,16 +625,9 @@ void PrintTest::printsPortraitEdgeToEdge()
 {
     // A paletted paper, twice as wide as high, over a tall page.
     const Bitmap paper = cornerPaper(32, 16, 8);
-    frmMain->imgPaper->picture.assign(Bitmap(paper));
     QPageLayout layout;
-    m_desktop.onSetup = [&](QPrinter& printer) {
-        printer.setPageOrientation(QPageLayout::Portrait);
-        layout = printer.pageLayout();
-        return true;
-    };
-    QVERIFY(print());
     PrintedJob job;
-    waitForJobAndRead(++m_finished, job);
+    QVERIFY(printOriented(paper, QPageLayout::Portrait, layout, job));
     QCOMPARE(jobName(finishedJobs().last()), QString());
 
     // The printable area as the printer reports it, at 1200 dpi.
@@ -610,16 +644,9 @@ void PrintTest::printsPortraitEdgeToEdge()
 void PrintTest::printsLandscapeAndKeepsTheChoice()
 {
     const Bitmap paper = cornerPaper(32, 16, 16);
-    frmMain->imgPaper->picture.assign(Bitmap(paper));
     QPageLayout layout;
-    m_desktop.onSetup = [&](QPrinter& printer) {
-        printer.setPageOrientation(QPageLayout::Landscape);
-        layout = printer.pageLayout();
-        return true;
-    };
-    QVERIFY(print());
     PrintedJob job;
-    waitForJobAndRead(++m_finished, job);
+    QVERIFY(printOriented(paper, QPageLayout::Landscape, layout, job));
     // The sheet's printable area from the queue's description, turned with
     // the page.
     const SheetArea area = sheetArea(ppdOf(QStringLiteral("zpdf")), layout.pageSize().key());
@@ -721,21 +748,14 @@ void PrintTest::failedDrawingPrintsNothingAndTheNextPrintWorks()
     // picture to draw: the document is dropped, not left open.
     frmMain->imgPaper->picture.clear();
     const int taken = jobsTaken();
-    m_desktop.messages.clear();
-    QVERIFY(!print());
-    QCOMPARE(m_desktop.messages.size(), 1);
-    QVERIFY2(m_desktop.messages.front().startsWith(QString::fromUtf8(msg::InvalidGraphic)),
-             qPrintable(m_desktop.messages.front()));
+    QVERIFY(printRefusedWith(msg::InvalidGraphic));
     QVERIFY(!Printer().Printing());
     QCOMPARE(jobsTaken(), taken);
     QVERIFY(frmMain->Timer1->Enabled());
 
     frmMain->imgPaper->picture.assign(cornerPaper(32, 16, 32));
-    m_desktop.messages.clear();
-    QVERIFY(print());
-    QVERIFY(m_desktop.messages.isEmpty());
     PrintedJob job;
-    waitForJobAndRead(++m_finished, job);
+    QVERIFY(printWithoutMessage(job));
     QCOMPARE(job.pages, 1);
     QCOMPARE(jobsTaken(), taken + 1);
 }
@@ -799,11 +819,8 @@ void PrintTest::vanishedPrinterIsNotValid()
 
     setQueue(true);
     QCOMPARE(jobsTaken(), 0);
-    m_desktop.messages.clear();
-    QVERIFY(print());
-    QVERIFY(m_desktop.messages.isEmpty());
     PrintedJob job;
-    waitForJobAndRead(++m_finished, job);
+    QVERIFY(printWithoutMessage(job));
     QCOMPARE(job.pages, 1);
     QCOMPARE(finishedJobs().size(), m_finished);
 }

@@ -1,6 +1,6 @@
 #include "app/Desktop.h"
 #include "app/QtDesktop.h"
-#include "platform/Messages.h"
+#include "program/Messages.h"
 
 #include <QAbstractButton>
 #include <QApplication>

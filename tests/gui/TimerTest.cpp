@@ -1,6 +1,6 @@
 #include "app/Timer.h"
-#include "platform/Exception.h"
-#include "platform/Messages.h"
+#include "program/Exception.h"
+#include "program/Messages.h"
 
 #include <QSignalSpy>
 #include <QTest>

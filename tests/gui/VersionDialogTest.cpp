@@ -3,6 +3,7 @@
 
 #include "app/Application.h"
 #include "app/ProgramIcon.h"
+#include "app/QtDesktop.h"
 #include "app/Timer.h"
 #include "windows/Main.h"
 #include "windows/Version.h"
@@ -64,11 +65,28 @@ private:
     FakeDesktop desktop;
     std::unique_ptr<TApplication> application;
 
-    // Runs the dialog modally, doing action once it is up.
+    // Opens the dialog the way the program does: the main window's Version
+    // command hands it to the desktop's ShowModal with the window as its
+    // owner, and the Qt desktop's own ShowModal runs it. Does action once
+    // the dialog is up; returns how it was closed.
     int showAndThen(TfrmVersion& dialog, const std::function<void()>& action)
     {
+        frmVersion = &dialog;
+        TfrmMain form;
+        QtDesktop qtDesktop;
+        int result = -1;
+        desktop.modalAnswer = [&](QDialog& modal) {
+            result = qtDesktop.ShowModal(modal, desktop.modalOwner);
+            return result;
+        };
+        const int opened = desktop.modalCount;
         QTimer::singleShot(0, &dialog, action);
-        return dialog.ShowModal();
+        form.btnVersion->click();
+        desktop.modalAnswer = nullptr;
+        frmVersion = nullptr;
+        if (desktop.modalCount != opened + 1 || desktop.modalOwner != &form)
+            return -1; // not the one showing the command makes
+        return result;
     }
 
 private slots:

@@ -3,7 +3,7 @@
 #include "platform/Ascii.h"
 
 namespace {
-constexpr unsigned char kPeriod = 0x2E;
+constexpr unsigned char Period = 0x2E;
 } // namespace
 
 std::string errorBoxText(const std::string& message)
@@ -11,7 +11,7 @@ std::string errorBoxText(const std::string& message)
     if (message.empty())
         return message;
     const auto last = static_cast<unsigned char>(message.back());
-    if (last > kPeriod)
+    if (last > Period)
         return message + ".";
     return message;
 }

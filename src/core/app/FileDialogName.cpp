@@ -2,19 +2,19 @@
 
 namespace {
 
-constexpr char kFilterSeparator = '|';
-constexpr char kPatternSeparator = ';';
-const char* const kWildcards = "*?[";
+constexpr char FilterSeparator = '|';
+constexpr char PatternSeparator = ';';
+const char* const Wildcards = "*?[";
 
 // "*.bmp" names the extension "bmp"; "*.*", "*" or "*.b?p" name none. Of
 // several patterns ("*.jpg;*.jpeg") the first one counts.
 std::string patternExtension(const std::string& pattern)
 {
-    const std::string first = pattern.substr(0, pattern.find(kPatternSeparator));
+    const std::string first = pattern.substr(0, pattern.find(PatternSeparator));
     if (first.size() < 3 || first.compare(0, 2, "*.") != 0)
         return {};
     const std::string extension = first.substr(2);
-    if (extension.find_first_of(kWildcards) != std::string::npos)
+    if (extension.find_first_of(Wildcards) != std::string::npos)
         return {};
     return extension;
 }
@@ -28,12 +28,12 @@ std::string filterPattern(const std::string& filter, int index)
     // Entry n's pattern is field 2n, counted from 1.
     std::size_t start = 0;
     for (int field = 1; field < 2 * index; ++field) {
-        start = filter.find(kFilterSeparator, start);
+        start = filter.find(FilterSeparator, start);
         if (start == std::string::npos)
             return {};
         ++start;
     }
-    return filter.substr(start, filter.find(kFilterSeparator, start) - start);
+    return filter.substr(start, filter.find(FilterSeparator, start) - start);
 }
 
 std::string confirmedFileName(const std::string& typed, const std::string& pattern, const std::string& defaultExt)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/PictureFile.h"
+
 #include <string>
 
 // The pattern of a file-type entry in a "description|pattern|..." filter,
@@ -13,3 +15,9 @@ std::string filterPattern(const std::string& filter, int index);
 // no entry at all), the dialog's default extension stands in, if it has
 // one.
 std::string confirmedFileName(const std::string& typed, const std::string& pattern, const std::string& defaultExt);
+
+// The format a file-type entry stands for: entry 1 is BMP, any other JPEG.
+inline PictureFormat pictureFormatFromFilterIndex(int filterIndex)
+{
+    return filterIndex == 1 ? PictureFormat::Bmp : PictureFormat::Jpeg;
+}

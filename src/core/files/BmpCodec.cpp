@@ -2,8 +2,8 @@
 
 #include "files/ByteReader.h"
 #include "platform/InputFile.h"
-#include "platform/Exception.h"
-#include "platform/Messages.h"
+#include "program/Exception.h"
+#include "program/Messages.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -69,7 +69,7 @@ struct InfoHeader {
     bool topDown() const { return height < 0; }
     std::int64_t rows() const { return height < 0 ? -height : height; }
     bool is(Compression c) const { return compression == std::uint32_t(c); }
-    bool isRunLength() const { return is(Compression::Rle8) || is(Compression::Rle4); }
+    bool isRunLength() const { return ::isRunLength(compression); }
 };
 
 // The file size field is not read: writers leave it 0 or get it wrong, and
@@ -589,12 +589,12 @@ std::vector<std::uint8_t> encodeInfo(const Bitmap& p)
     return out.take();
 }
 
+} // namespace
+
 bool isRunLength(std::uint32_t compression)
 {
     return compression == std::uint32_t(Compression::Rle8) || compression == std::uint32_t(Compression::Rle4);
 }
-
-} // namespace
 
 namespace {
 

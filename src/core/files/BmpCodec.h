@@ -8,6 +8,9 @@
 
 class InputFile;
 
+// Whether a BMP compression field names run-length data: 8-bit or 4-bit.
+bool isRunLength(std::uint32_t compression);
+
 // Reads a whole BMP file held in memory: 1, 4 and 8 bits with a colour
 // table, 16 and 32 bits with or without bit masks, 24 bits, run-length
 // 8- and 4-bit (decoded to a 32-bit picture that remembers the file), the

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Exception.h"
-#include "platform/Messages.h"
+#include "program/Exception.h"
+#include "program/Messages.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,10 +2,10 @@
 
 #include "files/IntegerText.h"
 #include "files/ProfileFile.h"
-#include "platform/Exception.h"
-#include "platform/Messages.h"
 #include "platform/ModulePath.h"
 #include "platform/SafeFile.h"
+#include "program/Exception.h"
+#include "program/Messages.h"
 
 #include <utility>
 
@@ -51,19 +51,20 @@ void TIniFile::write(const std::string& section, const ProfileEntries& entries)
         throw EIniFileException(msg::withText(msg::IniWriteError, m_fileName));
 }
 
-int32_t TIniFile::ReadInteger(const std::string& section, const std::string& ident, int32_t defaultValue) const
+std::int32_t TIniFile::ReadInteger(const std::string& section, const std::string& ident,
+                                   std::int32_t defaultValue) const
 {
     return integerTextOr(ReadString(section, ident, std::string()), defaultValue);
 }
 
-void TIniFile::WriteInteger(const std::string& section, const std::string& ident, int32_t value)
+void TIniFile::WriteInteger(const std::string& section, const std::string& ident, std::int32_t value)
 {
     WriteString(section, ident, std::to_string(value));
 }
 
-std::vector<int32_t> TIniFile::ReadIntegers(const std::string& section, const Integers& defaults) const
+std::vector<std::int32_t> TIniFile::ReadIntegers(const std::string& section, const Integers& defaults) const
 {
-    std::vector<int32_t> values;
+    std::vector<std::int32_t> values;
     if (!hasPlace()) {
         for (const auto& key : defaults)
             values.push_back(key.second);

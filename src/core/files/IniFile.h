@@ -28,15 +28,15 @@ public:
 
     // The key's value by the integer text rule; defaultValue when the key is
     // missing or its text is no integer. Never fails and never touches the file.
-    int32_t ReadInteger(const std::string& section, const std::string& ident, int32_t defaultValue) const;
+    std::int32_t ReadInteger(const std::string& section, const std::string& ident, std::int32_t defaultValue) const;
     // Writes the value as plain decimal text.
-    void WriteInteger(const std::string& section, const std::string& ident, int32_t value);
+    void WriteInteger(const std::string& section, const std::string& ident, std::int32_t value);
 
     // Keys with integer values: the defaults to read, the values to write.
-    using Integers = std::vector<std::pair<std::string, int32_t>>;
+    using Integers = std::vector<std::pair<std::string, std::int32_t>>;
     // The values of the keys, read as ReadInteger does, all from one
     // reading of the file, so they all come from the same write.
-    std::vector<int32_t> ReadIntegers(const std::string& section, const Integers& defaults) const;
+    std::vector<std::int32_t> ReadIntegers(const std::string& section, const Integers& defaults) const;
     // Writes the distinct keys in one pass of the file: another copy of the
     // program sees all of them or none. Throws as WriteString, having
     // written none of them.

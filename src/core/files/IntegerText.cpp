@@ -3,8 +3,8 @@
 namespace {
 
 constexpr int MaxHexDigits = 8; // significant digits of a 32-bit pattern
-constexpr int64_t Int32Min = INT32_MIN;
-constexpr int64_t Int32Max = INT32_MAX;
+constexpr std::int64_t Int32Min = INT32_MIN;
+constexpr std::int64_t Int32Max = INT32_MAX;
 
 int hexDigitValue(char c)
 {
@@ -36,11 +36,11 @@ bool takeHexPrefix(std::string_view& text)
     return false;
 }
 
-std::optional<int32_t> parseHexDigits(std::string_view digits)
+std::optional<std::int32_t> parseHexDigits(std::string_view digits)
 {
     if (digits.empty())
         return std::nullopt;
-    uint32_t value = 0;
+    std::uint32_t value = 0;
     int significant = 0;
     for (const char c : digits) {
         const int d = hexDigitValue(c);
@@ -50,17 +50,17 @@ std::optional<int32_t> parseHexDigits(std::string_view digits)
             ++significant;
         if (significant > MaxHexDigits)
             return std::nullopt;
-        value = (value << 4) | static_cast<uint32_t>(d);
+        value = (value << 4) | static_cast<std::uint32_t>(d);
     }
-    return static_cast<int32_t>(value);
+    return static_cast<std::int32_t>(value);
 }
 
-std::optional<int32_t> parseDecimalDigits(std::string_view digits, bool negative)
+std::optional<std::int32_t> parseDecimalDigits(std::string_view digits, bool negative)
 {
     if (digits.empty())
         return std::nullopt;
-    const int64_t limit = negative ? -Int32Min : Int32Max;
-    int64_t value = 0;
+    const std::int64_t limit = negative ? -Int32Min : Int32Max;
+    std::int64_t value = 0;
     for (const char c : digits) {
         if (!isDecimalDigit(c))
             return std::nullopt;
@@ -68,12 +68,12 @@ std::optional<int32_t> parseDecimalDigits(std::string_view digits, bool negative
         if (value > limit)
             return std::nullopt;
     }
-    return static_cast<int32_t>(negative ? -value : value);
+    return static_cast<std::int32_t>(negative ? -value : value);
 }
 
 } // namespace
 
-std::optional<int32_t> parseIntegerText(std::string_view text)
+std::optional<std::int32_t> parseIntegerText(std::string_view text)
 {
     std::string_view rest(text);
     while (!rest.empty() && rest.front() == ' ')
@@ -90,7 +90,7 @@ std::optional<int32_t> parseIntegerText(std::string_view text)
     return parseDecimalDigits(rest, negative);
 }
 
-int32_t integerTextOr(std::string_view text, int32_t fallback)
+std::int32_t integerTextOr(std::string_view text, std::int32_t fallback)
 {
     return parseIntegerText(text).value_or(fallback);
 }

@@ -10,7 +10,7 @@
 // 32-bit pattern taken as signed ("$FFFFFFFF" is -1) and ignores a sign in
 // front of its prefix ("-$10" is 16). Anything else, a value out of range
 // included, has no value.
-std::optional<int32_t> parseIntegerText(std::string_view text);
+std::optional<std::int32_t> parseIntegerText(std::string_view text);
 
 // The value of the text, or fallback when it has none.
-int32_t integerTextOr(std::string_view text, int32_t fallback);
+std::int32_t integerTextOr(std::string_view text, std::int32_t fallback);

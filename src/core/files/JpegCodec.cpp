@@ -1,36 +1,35 @@
 #include "files/JpegCodec.h"
 
-#include "platform/Exception.h"
-#include "platform/Messages.h"
+#include "program/Exception.h"
+#include "program/Messages.h"
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include <jpeglib.h>
 #include <jerror.h>
 
 namespace {
 
-constexpr int kQuality = 90;
-constexpr int kPaletteColors = 236;
+constexpr int Quality = 90;
+constexpr int PaletteColors = 236;
 
 // A few hundred scans is far beyond any real progressive file (libjpeg's own
 // scripts use about ten), while each scan costs a pass over the whole
 // picture: a small file with thousands of them would stall the program.
-constexpr int kMaxScans = 500;
+constexpr int MaxScans = 500;
 
 // What libjpeg may hold for whole-picture buffers (progressive coefficients,
 // the two-pass quantiser's copy). Enough for the largest paper in 4:2:0
 // progressive form; anything bigger is refused before it is allocated.
-constexpr long kMaxDecoderMemory = 1L << 30;
+constexpr long MaxDecoderMemory = 1L << 30;
 
 // Room first given to the compressed data; untouched pages cost nothing, and
 // a paper rarely needs more than a byte per pixel at quality 90.
-constexpr std::size_t kMinOutputCapacity = 64 * 1024;
+constexpr std::size_t MinOutputCapacity = 64 * 1024;
 
 // libjpeg reports a fatal error through error_exit, which must not return:
 // it jumps back to the guarded call below, which turns the code into an
@@ -44,7 +43,7 @@ void jumpToGuard(j_common_ptr cinfo)
 {
     auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
     // We never give libjpeg temporary files, so needing them means that the
-    // whole-picture buffers did not fit into kMaxDecoderMemory.
+    // whole-picture buffers did not fit into MaxDecoderMemory.
     if (err->pub.msg_code == JERR_NO_BACKING_STORE)
         err->pub.msg_code = JERR_OUT_OF_MEMORY;
     std::longjmp(err->jump, 1);
@@ -72,7 +71,7 @@ void refuseTooManyScans(j_common_ptr cinfo)
 {
     if (!cinfo->is_decompressor)
         return;
-    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans)
+    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > MaxScans)
         ERREXIT(cinfo, JERR_BAD_PROGRESSION);
 }
 
@@ -145,7 +144,7 @@ void chooseOutput(Decoder& d)
     }
     if (d.kind == OutputKind::Indexed) {
         info.quantize_colors = TRUE;
-        info.desired_number_of_colors = kPaletteColors;
+        info.desired_number_of_colors = PaletteColors;
     }
 }
 
@@ -153,7 +152,7 @@ void startDecoding(Decoder& d)
 {
     jpeg_decompress_struct& info = d.info;
     jpeg_create_decompress(&info);
-    info.mem->max_memory_to_use = kMaxDecoderMemory;
+    info.mem->max_memory_to_use = MaxDecoderMemory;
     info.progress = &d.progress;
     jpeg_mem_src(&info, d.data, static_cast<unsigned long>(d.size));
     jpeg_read_header(&info, TRUE);
@@ -225,11 +224,11 @@ std::vector<RgbQuad> quantiserColorTable(const jpeg_decompress_struct& info)
 // the converted picture is mapped onto a 6 x 6 x 6 colour cube instead.
 Bitmap toColorCube(const Bitmap& picture)
 {
-    constexpr int kLevels = 6;
+    constexpr int Levels = 6;
     std::vector<RgbQuad> table;
-    for (int r = 0; r < kLevels; ++r)
-        for (int g = 0; g < kLevels; ++g)
-            for (int b = 0; b < kLevels; ++b)
+    for (int r = 0; r < Levels; ++r)
+        for (int g = 0; g < Levels; ++g)
+            for (int b = 0; b < Levels; ++b)
                 table.push_back({std::uint8_t(b * 51), std::uint8_t(g * 51), std::uint8_t(r * 51), 0});
     Bitmap result(picture.width(), picture.height(), 8, std::move(table));
     const auto level = [](std::uint8_t v) { return (v + 25) / 51; };
@@ -237,7 +236,7 @@ Bitmap toColorCube(const Bitmap& picture)
         const std::uint8_t* bgr = picture.scanLine(y);
         std::uint8_t* out = result.scanLine(y);
         for (std::int32_t x = 0; x < picture.width(); ++x, bgr += 3)
-            out[x] = std::uint8_t((level(bgr[2]) * kLevels + level(bgr[1])) * kLevels + level(bgr[0]));
+            out[x] = std::uint8_t((level(bgr[2]) * Levels + level(bgr[1])) * Levels + level(bgr[0]));
     }
     return result;
 }
@@ -333,7 +332,7 @@ bool guardedEncode(Encoder* encoder)
     info.in_color_space = encoder->sourceSpace;
     jpeg_set_defaults(&info);
     info.dct_method = JDCT_FLOAT;
-    jpeg_set_quality(&info, kQuality, TRUE);
+    jpeg_set_quality(&info, Quality, TRUE);
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
         JSAMPROW row = encoder->source.row(info.next_scanline);
@@ -367,7 +366,7 @@ std::vector<std::uint8_t> compress(const Bitmap& picture)
     encoder.sourceComponents = picture.bitsPerPixel() == 32 ? 4 : 3;
 
     const std::size_t pixels = std::size_t(picture.width()) * std::size_t(picture.height());
-    encoder.dest.capacity = std::max(pixels, kMinOutputCapacity);
+    encoder.dest.capacity = std::max(pixels, MinOutputCapacity);
     encoder.dest.buffer = static_cast<std::uint8_t*>(std::malloc(encoder.dest.capacity));
     if (encoder.dest.buffer == nullptr)
         throw EOutOfResources(msg::OutOfResources);

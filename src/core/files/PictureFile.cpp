@@ -2,11 +2,11 @@
 
 #include "files/BmpCodec.h"
 #include "files/JpegCodec.h"
-#include "platform/Exception.h"
 #include "platform/InputFile.h"
 #include "platform/LargeBlock.h"
-#include "platform/Messages.h"
 #include "platform/SafeFile.h"
+#include "program/Exception.h"
+#include "program/Messages.h"
 
 #include <cstdint>
 #include <vector>
@@ -32,13 +32,6 @@ FileBytes readPictureFile(const std::string& path)
     if (file.readAll(bytes) != 0)
         throw EReadError(msg::ReadError);
     return bytes;
-}
-
-// BMP compressions 1 and 2: run-length 8- and 4-bit.
-bool isRunLength(const Bitmap& picture)
-{
-    const std::uint32_t compression = picture.fileInfo().compression;
-    return compression == 1 || compression == 2;
 }
 
 } // namespace
@@ -68,7 +61,7 @@ Bitmap loadPicture(const std::string& path, PictureFormat format, const DisplayF
         Bitmap picture = readBmpFile(file);
         // Run-length pictures are decoded as the display shows them; the
         // file itself is kept for saving back while nothing is drawn.
-        if (isRunLength(picture) && picture.bitsPerPixel() != display.bitsPerPixel)
+        if (isRunLength(picture.fileInfo().compression) && picture.bitsPerPixel() != display.bitsPerPixel)
             return display.converted(picture);
         return picture;
     }

@@ -9,12 +9,6 @@
 // the file's name.
 enum class PictureFormat { Bmp, Jpeg };
 
-// FilterIndex 1 means BMP; any other entry means JPEG.
-inline PictureFormat pictureFormatFromFilterIndex(int filterIndex)
-{
-    return filterIndex == 1 ? PictureFormat::Bmp : PictureFormat::Jpeg;
-}
-
 // Writes the paper to a file. Throws EFCreateError when the file cannot be
 // created and EWriteError when its data cannot be written; a failed save
 // leaves an earlier file of that name as it was.

@@ -1,7 +1,7 @@
 #include "paper/Bitmap.h"
 
-#include "platform/Exception.h"
-#include "platform/Messages.h"
+#include "program/Exception.h"
+#include "program/Messages.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr ColorMasks kMasks555{0x7C00, 0x03E0, 0x001F, 0};
-constexpr ColorMasks kMasks888{0x00FF0000, 0x0000FF00, 0x000000FF, 0};
+constexpr ColorMasks Masks555{0x7C00, 0x03E0, 0x001F, 0};
+constexpr ColorMasks Masks888{0x00FF0000, 0x0000FF00, 0x000000FF, 0};
 
 int shiftOf(std::uint32_t mask)
 {
@@ -98,8 +98,8 @@ ColorMasks Bitmap::effectiveMasks() const
     if (!m_masks.isDefault())
         return m_masks;
     if (m_bitsPerPixel == 16)
-        return kMasks555;
-    return kMasks888;
+        return Masks555;
+    return Masks888;
 }
 
 TColor Bitmap::pixel(std::int32_t x, std::int32_t y) const

@@ -45,8 +45,8 @@ Span EllipseRows::row(i64 y) const
         return {};
     // w^2 * (h^2 - dy^2) / h^2 without overflow for sizes up to 2^30.
     const long double reach = (long double)(m_w)*m_w * (long double)(h2 - dy * dy) / h2;
-    constexpr long double kFarBeyondAnyPaper = 4.0e18L;
-    const auto bound = std::uint64_t(std::min(reach, kFarBeyondAnyPaper));
+    constexpr long double FarBeyondAnyPaper = 4.0e18L;
+    const auto bound = std::uint64_t(std::min(reach, FarBeyondAnyPaper));
     return centredSpan(m_sumX, i64(isqrt(bound)));
 }
 

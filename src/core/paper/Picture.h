@@ -30,7 +30,6 @@ public:
     Canvas& canvas(std::int32_t width, std::int32_t height);
 
     // The format of the papers this picture makes: the display's.
-    const DisplayFormat& paperFormat() const { return m_paperFormat; }
     void setPaperFormat(DisplayFormat format) { m_paperFormat = std::move(format); }
 
     // Told of every change: a rectangle for drawing, the whole picture for

@@ -2,8 +2,8 @@
 
 #include "app/ErrorText.h"
 #include "app/ProgramIcon.h"
-#include "platform/Messages.h"
 #include "platform/ModulePath.h"
+#include "program/Messages.h"
 
 #include <QApplication>
 #include <QFont>

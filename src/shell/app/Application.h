@@ -2,7 +2,7 @@
 
 #include "app/Desktop.h"
 #include "paper/DisplayFormat.h"
-#include "platform/Exception.h"
+#include "program/Exception.h"
 
 #include <QObject>
 

@@ -1,6 +1,6 @@
 #include "app/FrameGeometry.h"
 
-#include "app/X11Frame.h"
+#include "x11/X11Frame.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

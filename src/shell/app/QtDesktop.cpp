@@ -3,8 +3,8 @@
 #include "app/FileDialogName.h"
 #include "app/MessageDialog.h"
 #include "app/OwnPointerWatch.h"
-#include "app/X11Pointer.h"
-#include "app/X11Screen.h"
+#include "x11/X11Pointer.h"
+#include "x11/X11Screen.h"
 #include "print/QueueDefaults.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "app/Timer.h"
 
 #include "app/TickClock.h"
-#include "platform/Exception.h"
-#include "platform/Messages.h"
+#include "program/Exception.h"
+#include "program/Messages.h"
 
 #include <QSocketNotifier>
 

@@ -1,8 +1,8 @@
 #include "print/PaperImage.h"
 
 #include "paper/Bitmap.h"
-#include "platform/Exception.h"
-#include "platform/Messages.h"
+#include "program/Exception.h"
+#include "program/Messages.h"
 
 QImage paperImage(const Bitmap& paper)
 {

@@ -2,9 +2,9 @@
 
 #include "app/Application.h"
 #include "app/Desktop.h"
-#include "platform/Exception.h"
-#include "platform/Messages.h"
 #include "print/PrintPage.h"
+#include "program/Exception.h"
+#include "program/Messages.h"
 
 #include <QObject>
 #include <QPainter>

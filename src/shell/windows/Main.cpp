@@ -1,18 +1,19 @@
 #include "windows/Main.h"
 
 #include "app/Application.h"
+#include "app/FileDialogName.h"
 #include "app/FrameGeometry.h"
 #include "app/TickSource.h"
 #include "files/IniFile.h"
 #include "files/PictureFile.h"
 #include "files/SettingsPlace.h"
 #include "files/VersionInfo.h"
-#include "platform/Exception.h"
-#include "platform/Messages.h"
 #include "platform/ModulePath.h"
 #include "print/DocumentGuard.h"
 #include "print/StretchDraw.h"
 #include "print/TPrinter.h"
+#include "program/Exception.h"
+#include "program/Messages.h"
 #include "windows/ColorSwatch.h"
 #include "windows/PaperWidget.h"
 #include "windows/Version.h"
@@ -165,16 +166,11 @@ void TfrmMain::createDialogs()
     SaveDialog1.Filter = msg::PictureFilter;
 }
 
-// Every event of the window and its controls, bound to its handler. Each
-// handler runs through the application, so an error escaping it reaches the
-// error box instead of Qt's own frames.
+// Every event of the controls, bound to its handler (the window's own are
+// bound in its declaration). Each handler runs through the application, so an
+// error escaping it reaches the error box instead of Qt's own frames.
 void TfrmMain::bindEvents()
 {
-    OnCreate = &TfrmMain::FormCreate;
-    OnCloseQuery = &TfrmMain::FormCloseQuery;
-    OnClose = &TfrmMain::FormClose;
-    OnResize = &TfrmMain::FormResize;
-
     connect(imgPaper, &PaperWidget::OnMouseMove, this, [this](Qt::KeyboardModifiers shift, int x, int y) {
         Application->Dispatch([&] { imgPaperMouseMove(imgPaper, shift, x, y); });
     });
@@ -377,7 +373,9 @@ void TfrmMain::Timer1Timer(QObject*)
     bool placeMatters = true;
     {
         const BrushPause pause(*Timer1);
-        const bool onPaper = IsCursorOnPaper();
+        // Every tick makes the paper when there is none (after a resize):
+        // the cursor test reads the paper's extent, which makes it.
+        const bool onPaper = MakePaperAndTestCursor();
         const bool held = Application->desktop().LeftButtonHeld();
         if (m_brush.tick(onPaper, held))
             StampBrush();
@@ -397,11 +395,11 @@ void TfrmMain::Timer1Timer(QObject*)
 
 // The desktop gives the cursor relative to the paper control itself: where
 // the window manager has put the window is the display server's to know.
-bool TfrmMain::IsCursorOnPaper()
+bool TfrmMain::MakePaperAndTestCursor()
 {
     const auto local = Application->desktop().CursorPosOn(*imgPaper);
-    // The paper's extent is read in any case: that read makes the paper
-    // when there is none, as after a resize.
+    // The paper's extent is read in any case, through the canvas: that read
+    // makes a white paper as large as the control when there is none.
     const TRect paper = imgPaper->canvas().ClipRect();
     return local && isOnPaper(imgPaper->LocalToClient(*local), paper);
 }
@@ -432,6 +430,8 @@ void TfrmMain::btnSaveClick(QObject*)
     const BrushPause pause(*Timer1);
     if (!Application->desktop().Execute(SaveDialog1))
         return;
+    // With no paper yet, bitmap() makes an empty 0 x 0 one, and that is what
+    // is saved.
     savePicture(imgPaper->picture.bitmap(), SaveDialog1.FileName,
                 pictureFormatFromFilterIndex(SaveDialog1.FilterIndex));
 }
@@ -458,6 +458,8 @@ void TfrmMain::btnPrintClick(QObject*)
     // A failure before EndDoc drops the document: nothing half-drawn is
     // printed, and the next Print starts afresh.
     const DocumentGuard abortUnlessEnded(printer);
+    // With no paper yet, bitmap() makes an empty 0 x 0 one, which the
+    // drawing refuses as an invalid picture.
     const Bitmap& paper = imgPaper->picture.bitmap();
     const TRect page = printer.PageRect();
     DrawBitmapStretched(printer.Canvas(), page, paper);

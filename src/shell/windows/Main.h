@@ -57,11 +57,13 @@ public:
     ColorSwatch* radioFuchsia;
     ColorSwatch* radioRed;
 
-    // The window's own events, bound to their handlers in bindEvents().
-    void (TfrmMain::*OnCreate)(QObject* Sender) = nullptr;
-    void (TfrmMain::*OnCloseQuery)(QObject* Sender, bool& CanClose) = nullptr;
-    void (TfrmMain::*OnClose)(QObject* Sender, TCloseAction& Action) = nullptr;
-    void (TfrmMain::*OnResize)(QObject* Sender) = nullptr;
+    // The window's own events, bound to their handlers as the object is
+    // made, before the form's layout can resize the window and before any
+    // other event can arrive.
+    void (TfrmMain::*OnCreate)(QObject* Sender) = &TfrmMain::FormCreate;
+    void (TfrmMain::*OnCloseQuery)(QObject* Sender, bool& CanClose) = &TfrmMain::FormCloseQuery;
+    void (TfrmMain::*OnClose)(QObject* Sender, TCloseAction& Action) = &TfrmMain::FormClose;
+    void (TfrmMain::*OnResize)(QObject* Sender) = &TfrmMain::FormResize;
 
     // The handlers.
     void FormCreate(QObject* Sender);
@@ -101,7 +103,9 @@ private:
     void wakeBrush();
     void FillPaperWhite();
     void StampBrush();
-    bool IsCursorOnPaper();
+    // Whether the cursor is on the paper; makes the paper first when there
+    // is none.
+    bool MakePaperAndTestCursor();
     void GetFileVersionString(std::string& VersionText);
     void DrawBitmapStretched(QPainter& TargetCanvas, const TRect& TargetRect, const Bitmap& SourceBitmap);
 

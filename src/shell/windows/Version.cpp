@@ -88,24 +88,19 @@ void TfrmVersion::fitToText(QLabel* label)
                   std::max(label->height(), metrics.height()));
 }
 
-int TfrmVersion::ShowModal()
-{
-    return exec();
-}
-
-// Centred on the desktop the first time only; later showings open where the
+// Centred on the screens the first time only; later showings open where the
 // dialog was last closed.
 void TfrmVersion::setVisible(bool visible)
 {
     if (visible && !m_placed) {
-        centreOnDesktop();
+        centreOnScreens();
         m_placed = true;
     }
     QDialog::setVisible(visible);
 }
 
-// The desktop is the area all screens span together.
-void TfrmVersion::centreOnDesktop()
+// Centred on the area all screens span together.
+void TfrmVersion::centreOnScreens()
 {
     QRect desktop;
     for (const QScreen* screen : QGuiApplication::screens())

@@ -19,15 +19,12 @@ class TfrmVersion : public QDialog {
     Q_OBJECT
 
 public:
-    // The results ShowModal returns: btnClose (by click, Enter, Esc or
-    // Alt+C) gives mrOk, the title bar's close box and Alt+F4 mrCancel.
+    // How a modal showing ends: btnClose (by click, Enter, Esc or Alt+C)
+    // gives mrOk, the title bar's close box and Alt+F4 mrCancel.
     enum ModalResult : int { mrOk = 1, mrCancel = 2 };
 
     explicit TfrmVersion(QWidget* parent = nullptr);
     ~TfrmVersion() override;
-
-    // Shows the dialog modally and returns how it was closed.
-    int ShowModal();
 
     void setVisible(bool visible) override;
 
@@ -50,7 +47,7 @@ protected:
 private:
     void applyFonts();
     static void fitToText(QLabel* label);
-    void centreOnDesktop();
+    void centreOnScreens();
     QSize sizeWithFrame() const;
 
     std::unique_ptr<Ui::TfrmVersion> ui;

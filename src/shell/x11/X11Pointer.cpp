@@ -1,7 +1,8 @@
-#include "app/X11Pointer.h"
+#include "x11/X11Pointer.h"
+
+#include "x11/X11Connection.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
@@ -86,8 +87,7 @@ bool isRaw(const xcb_generic_event_t* event)
 
 std::unique_ptr<X11PointerWatch> X11PointerWatch::start(std::function<void()> changed)
 {
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* c = x11::connection();
     if (!c)
         return nullptr;
     const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(c, &xcb_input_id);
@@ -158,8 +158,7 @@ namespace x11pointer {
 
 std::optional<QPoint> positionIn(WId window)
 {
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* c = x11::connection();
     if (!c || !window)
         return std::nullopt;
     xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(c, xcb_query_pointer(c, xcb_window_t(window)), nullptr);

@@ -1,4 +1,4 @@
-#include "platform/Messages.h"
+#include "program/Messages.h"
 
 namespace msg {
 

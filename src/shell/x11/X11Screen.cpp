@@ -1,6 +1,6 @@
-#include "app/X11Screen.h"
+#include "x11/X11Screen.h"
 
-#include <QGuiApplication>
+#include "x11/X11Connection.h"
 
 #include <xcb/xcb.h>
 
@@ -8,8 +8,7 @@ namespace x11screen {
 
 int rootBitsPerPixel()
 {
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* c = x11::connection();
     if (!c)
         return 0;
     const xcb_setup_t* setup = xcb_get_setup(c);

@@ -1,6 +1,6 @@
-#include "app/X11Frame.h"
+#include "x11/X11Frame.h"
 
-#include <QGuiApplication>
+#include "x11/X11Connection.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -21,12 +21,6 @@ struct FreeDeleter {
 };
 template <typename T>
 using Reply = std::unique_ptr<T, FreeDeleter>;
-
-xcb_connection_t* connection()
-{
-    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
 
 xcb_window_t rootOf(xcb_connection_t* c)
 {
@@ -51,12 +45,12 @@ xcb_atom_t frameExtentsAtom(xcb_connection_t* c)
 
 bool available()
 {
-    return connection() != nullptr;
+    return x11::connection() != nullptr;
 }
 
 bool windowManagerSupports(const char* feature)
 {
-    xcb_connection_t* c = connection();
+    xcb_connection_t* c = x11::connection();
     if (!c)
         return false;
     const xcb_atom_t wanted = atom(c, feature);
@@ -75,7 +69,7 @@ bool windowManagerSupports(const char* feature)
 
 std::optional<QMargins> frameExtents(WId window)
 {
-    xcb_connection_t* c = connection();
+    xcb_connection_t* c = x11::connection();
     if (!c)
         return std::nullopt;
     const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
@@ -89,7 +83,7 @@ std::optional<QMargins> frameExtents(WId window)
 
 void requestFrameExtents(WId window)
 {
-    xcb_connection_t* c = connection();
+    xcb_connection_t* c = x11::connection();
     if (!c)
         return;
     xcb_client_message_event_t event{};
@@ -104,7 +98,7 @@ void requestFrameExtents(WId window)
 
 std::optional<QRect> clientRect(WId window)
 {
-    xcb_connection_t* c = connection();
+    xcb_connection_t* c = x11::connection();
     if (!c)
         return std::nullopt;
     const auto w = xcb_window_t(window);
@@ -123,7 +117,7 @@ bool isFrameExtentsChange(const void* xcbEvent, WId window)
     if ((event->response_type & ~0x80) != XCB_PROPERTY_NOTIFY)
         return false;
     const auto* notify = static_cast<const xcb_property_notify_event_t*>(xcbEvent);
-    xcb_connection_t* c = connection();
+    xcb_connection_t* c = x11::connection();
     return c && notify->window == xcb_window_t(window) && notify->atom == frameExtentsAtom(c);
 }
 
