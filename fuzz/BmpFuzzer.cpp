@@ -55,37 +55,45 @@ int inputFile()
     return fd;
 }
 
+// What one read gave: the picture with what it said of its file.
+struct Read {
+    Bitmap picture;
+    BmpFileInfo file;
+};
+
 // The kind and message of the error a read throws, "" when it loads.
-template <class Read>
-std::string errorOf(Read read, Bitmap& picture)
+template <class ReadFn>
+std::string errorOf(ReadFn read, Read& result)
 {
     try {
-        picture = read();
+        result.picture = read(result.file);
     } catch (const Exception& e) {
         return std::string(typeid(e).name()) + e.what();
     }
     return {};
 }
 
-bool samePicture(const Bitmap& a, const Bitmap& b)
+bool sameRead(const Read& x, const Read& y)
 {
+    const Bitmap& a = x.picture;
+    const Bitmap& b = y.picture;
     return a.width() == b.width() && a.height() == b.height() && a.bitsPerPixel() == b.bitsPerPixel() &&
            a.byteCount() == b.byteCount() &&
            (a.byteCount() == 0 || std::memcmp(a.bits(), b.bits(), a.byteCount()) == 0) &&
-           a.colorTable() == b.colorTable() && a.masks() == b.masks() &&
-           a.fileInfo().originalFile == b.fileInfo().originalFile && a.fileInfo().bottomUp == b.fileInfo().bottomUp;
+           a.colorTable() == b.colorTable() && a.masks() == b.masks() && x.file.originalFile == y.file.originalFile &&
+           x.file.bottomUp == y.file.bottomUp;
 }
 
 // The input read as a file; the head is anything from the file header on,
 // so that the headers and colour table sometimes fit and sometimes not.
-std::string readAsFile(const std::uint8_t* data, std::size_t size, Bitmap& picture)
+std::string readAsFile(const std::uint8_t* data, std::size_t size, Read& result)
 {
     const int fd = inputFile();
     if (fd < 0 || ::ftruncate(fd, 0) != 0 || ::pwrite(fd, data, size, 0) != ssize_t(size))
         std::abort();
     const std::size_t head = 14 + (size == 0 ? 0 : data[size - 1]) * 8;
     const InputFile file("/proc/self/fd/" + std::to_string(fd));
-    return errorOf([&] { return readBmpFile(file, head); }, picture);
+    return errorOf([&](BmpFileInfo& info) { return readBmpFile(file, &info, head); }, result);
 }
 
 } // namespace
@@ -94,14 +102,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (declaresHugePicture(data, size))
         return -1; // kept out of the corpus
-    Bitmap picture;
-    const std::string error = errorOf([&] { return decodeBmp(data, size); }, picture);
-    Bitmap fromFile;
-    if (readAsFile(data, size, fromFile) != error || (error.empty() && !samePicture(fromFile, picture)))
+    Read inMemory;
+    const std::string error = errorOf([&](BmpFileInfo& info) { return decodeBmp(data, size, &info); }, inMemory);
+    Read fromFile;
+    if (readAsFile(data, size, fromFile) != error || (error.empty() && !sameRead(fromFile, inMemory)))
         std::abort();
     if (!error.empty())
         return 0; // refused with the user's message: the wanted outcome
-    const std::vector<std::uint8_t> file = encodeBmp(picture);
+    const Bitmap& picture = inMemory.picture;
+    const std::vector<std::uint8_t> file = encodeBmp(picture, inMemory.file);
     const Bitmap again = decodeBmp(file.data(), file.size());
     if (again.width() != picture.width() || again.height() != picture.height() ||
         again.bitsPerPixel() != picture.bitsPerPixel())

@@ -25,7 +25,7 @@ set(ZUNPAKO_CORE_SOURCES
     files/IniFile.h files/IniFile.cpp
     files/SettingsPlace.h files/SettingsPlace.cpp
     files/JpegCodec.h files/JpegCodec.cpp
-    files/BmpCodec.h files/BmpCodec.cpp
+    files/BmpFileInfo.h files/BmpCodec.h files/BmpCodec.cpp
     files/PictureFile.h files/PictureFile.cpp
     files/VersionInfo.h files/VersionInfo.cpp
 

@@ -83,7 +83,7 @@ const Variant Variants[] = {
 
 bool isRunLength(const Layout& l)
 {
-    return l.compression == 1 || l.compression == 2;
+    return ::isRunLength(l.compression);
 }
 
 // Which pixels the stamp covers, found on a plain 32-bit paper.
@@ -97,12 +97,15 @@ Bitmap stampShape()
     return shape;
 }
 
-void stamp(Bitmap& picture, TColor ink)
+// Draws on a loaded picture and, as the paper control does, marks what the
+// picture keeps of its file as modified.
+void stamp(Bitmap& picture, TColor ink, BmpFileInfo& file)
 {
     Canvas canvas(picture);
     canvas.setPenColor(ink);
     canvas.setBrushColor(ink);
     canvas.Ellipse(1, 1, 6, 5);
+    file.modified = true;
 }
 
 void expectPixels(const Bitmap& picture, const Layout& l, const Bitmap* shape, TColor ink)
@@ -152,18 +155,19 @@ TEST_P(BmpVariantTest, ReadDrawWriteReadBack)
 {
     const Variant& v = GetParam();
     const Bytes file = buildBmp(v.layout);
-    Bitmap picture = readBmpEveryWay(file.data(), file.size());
+    BmpFileInfo info;
+    Bitmap picture = readBmpEveryWay(file.data(), file.size(), &info);
     expectPixels(picture, v.layout, nullptr, 0);
     EXPECT_EQ(picture.bitsPerPixel(), isRunLength(v.layout) ? 32 : v.layout.bits);
     if (v.exactRewrite) {
-        EXPECT_EQ(encodeBmp(picture), file);
+        EXPECT_EQ(encodeBmp(picture, info), file);
     }
 
-    stamp(picture, v.ink);
+    stamp(picture, v.ink, info);
     const Bitmap shape = stampShape();
     expectPixels(picture, v.layout, &shape, v.inkReads);
 
-    const Bytes written = encodeBmp(picture);
+    const Bytes written = encodeBmp(picture, info);
     expectWrittenForm(written, v.layout);
     const Bitmap back = decodeBmp(written.data(), written.size());
     expectPixels(back, v.layout, &shape, v.inkReads);
@@ -214,10 +218,11 @@ TEST(BmpLayout, ImportantColoursKeptUntilSomethingIsDrawn)
 {
     const Layout l{40, 8, 0, false, {}, 8};
     const Bytes file = buildBmp(l);
-    Bitmap picture = readBmpEveryWay(file.data(), file.size());
-    EXPECT_EQ(readLe32(encodeBmp(picture), 50), Important);
-    stamp(picture, clRed);
-    EXPECT_EQ(readLe32(encodeBmp(picture), 50), 0u);
+    BmpFileInfo info;
+    Bitmap picture = readBmpEveryWay(file.data(), file.size(), &info);
+    EXPECT_EQ(readLe32(encodeBmp(picture, info), 50), Important);
+    stamp(picture, clRed, info);
+    EXPECT_EQ(readLe32(encodeBmp(picture, info), 50), 0u);
 }
 
 struct InkCase {
@@ -277,7 +282,8 @@ TEST(BmpDefinedResults, RunLengthSkipsAndEarlyEndLeaveBlack)
     // blue pixel in the third row from the bottom; the data stops there.
     const Bytes rle{2, 2, 0, 0, 0, 2, 3, 1, 1, 4};
     const Bytes file = buildBmp(l, &rle);
-    const Bitmap picture = readBmpEveryWay(file.data(), file.size());
+    BmpFileInfo info;
+    const Bitmap picture = readBmpEveryWay(file.data(), file.size(), &info);
     for (std::int32_t y = 0; y < Height; ++y)
         for (std::int32_t x = 0; x < Width; ++x) {
             TColor expected = clBlack;
@@ -287,7 +293,7 @@ TEST(BmpDefinedResults, RunLengthSkipsAndEarlyEndLeaveBlack)
                 expected = clBlue;
             EXPECT_EQ(picture.pixel(x, y), expected) << x << "," << y;
         }
-    EXPECT_EQ(encodeBmp(picture), file) << "an untouched run-length file is written back as it was";
+    EXPECT_EQ(encodeBmp(picture, info), file) << "an untouched run-length file is written back as it was";
 }
 
 TEST(BmpDefinedResults, PixelOffsetHonouredOnlyWhenItPointsPastTheTable)

@@ -241,15 +241,16 @@ TEST_P(BmpDefinedTest, LoadsAndIsWrittenBackAsTheSamePicture)
     Bytes file = buildBmp(d.base);
     d.damage(file);
     Bitmap loaded;
-    ASSERT_NO_THROW(loaded = readBmpEveryWay(file.data(), file.size()));
+    BmpFileInfo info;
+    ASSERT_NO_THROW(loaded = readBmpEveryWay(file.data(), file.size(), &info));
     ASSERT_EQ(loaded.width(), Width);
     ASSERT_EQ(loaded.height(), Height);
     for (std::int32_t y = 0; y < Height; ++y)
         for (std::int32_t x = 0; x < Width; ++x)
             EXPECT_EQ(loaded.pixel(x, y), d.expected(x, y)) << "at " << x << "," << y;
 
-    const Bytes written = encodeBmp(loaded);
-    if (d.base.compression == 1 || d.base.compression == 2) {
+    const Bytes written = encodeBmp(loaded, info);
+    if (isRunLength(d.base.compression)) {
         EXPECT_EQ(written, file) << "run-length data nothing was drawn on comes back as it was";
     } else {
         // A sound file: its sizes add up, the fields it keeps are the file's.

@@ -20,9 +20,11 @@
 
 namespace bmptest {
 
-// What one way of reading gave: the picture, or the error with its kind.
+// What one way of reading gave: the picture with what it said of its file,
+// or the error with its kind.
 struct ReadOutcome {
     Bitmap picture;
+    BmpFileInfo file;
     std::exception_ptr error;
     std::string errorText; // the error's kind and message, "" when loaded
 };
@@ -32,7 +34,7 @@ ReadOutcome outcomeOf(Read read)
 {
     ReadOutcome outcome;
     try {
-        outcome.picture = read();
+        outcome.picture = read(outcome.file);
     } catch (const Exception& e) {
         outcome.error = std::current_exception();
         outcome.errorText = std::string(typeid(e).name()) + ": " + e.what();
@@ -44,7 +46,7 @@ ReadOutcome outcomeOf(Read read)
 
 // The bytes as a file of their own (in memory, no folder needed), read with
 // readBmpFile and the given head.
-inline Bitmap readThroughFile(const std::uint8_t* data, std::size_t size, std::size_t headBytes)
+inline Bitmap readThroughFile(const std::uint8_t* data, std::size_t size, std::size_t headBytes, BmpFileInfo& info)
 {
     const int fd = ::memfd_create("bmp", MFD_CLOEXEC);
     if (fd < 0)
@@ -60,12 +62,14 @@ inline Bitmap readThroughFile(const std::uint8_t* data, std::size_t size, std::s
         done += std::size_t(n);
     }
     const InputFile file("/proc/self/fd/" + std::to_string(fd));
-    return readBmpFile(file, headBytes);
+    return readBmpFile(file, &info, headBytes);
 }
 
-// Both pictures byte for byte, with everything they keep of their file.
-inline void expectIdentical(const Bitmap& a, const Bitmap& b, const std::string& way)
+// Both pictures byte for byte, with everything they said of their file.
+inline void expectIdentical(const ReadOutcome& one, const ReadOutcome& other, const std::string& way)
 {
+    const Bitmap& a = one.picture;
+    const Bitmap& b = other.picture;
     ASSERT_EQ(a.width(), b.width()) << way;
     ASSERT_EQ(a.height(), b.height()) << way;
     ASSERT_EQ(a.bitsPerPixel(), b.bitsPerPixel()) << way;
@@ -73,9 +77,9 @@ inline void expectIdentical(const Bitmap& a, const Bitmap& b, const std::string&
     EXPECT_TRUE(a.byteCount() == 0 || std::memcmp(a.bits(), b.bits(), a.byteCount()) == 0) << way;
     EXPECT_EQ(a.colorTable(), b.colorTable()) << way;
     EXPECT_EQ(a.masks(), b.masks()) << way;
-    EXPECT_EQ(a.isModified(), b.isModified()) << way;
-    const BmpFileInfo& x = a.fileInfo();
-    const BmpFileInfo& y = b.fileInfo();
+    const BmpFileInfo& x = one.file;
+    const BmpFileInfo& y = other.file;
+    EXPECT_EQ(x.modified, y.modified) << way;
     EXPECT_EQ(x.headerSize, y.headerSize) << way;
     EXPECT_EQ(x.compression, y.compression) << way;
     EXPECT_EQ(x.bottomUp, y.bottomUp) << way;
@@ -90,23 +94,27 @@ inline void expectIdentical(const Bitmap& a, const Bitmap& b, const std::string&
 // with the usual head, with a head that ends inside the colour table, and
 // with one that ends before the info header (so the headers are read from
 // the whole file). Every way must give the same picture or the same error;
-// the picture, or the error, of the read from memory is handed on.
-inline Bitmap readBmpEveryWay(const std::uint8_t* data, std::size_t size)
+// the picture, or the error, of the read from memory is handed on, with
+// what it said of its file in *file when asked for.
+inline Bitmap readBmpEveryWay(const std::uint8_t* data, std::size_t size, BmpFileInfo* file = nullptr)
 {
-    const ReadOutcome inMemory = outcomeOf([&] { return decodeBmp(data, size); });
+    const ReadOutcome inMemory = outcomeOf([&](BmpFileInfo& info) { return decodeBmp(data, size, &info); });
     const struct {
         const char* way;
         std::size_t headBytes;
     } files[] = {
         {"from a file", 64 * 1024}, {"from a file, head of 60 bytes", 60}, {"from a file, head of 18 bytes", 18}};
     for (const auto& f : files) {
-        const ReadOutcome fromFile = outcomeOf([&] { return readThroughFile(data, size, f.headBytes); });
+        const ReadOutcome fromFile =
+            outcomeOf([&](BmpFileInfo& info) { return readThroughFile(data, size, f.headBytes, info); });
         EXPECT_EQ(fromFile.errorText, inMemory.errorText) << f.way;
         if (!inMemory.error && !fromFile.error)
-            expectIdentical(fromFile.picture, inMemory.picture, f.way);
+            expectIdentical(fromFile, inMemory, f.way);
     }
     if (inMemory.error)
         std::rethrow_exception(inMemory.error);
+    if (file)
+        *file = inMemory.file;
     return inMemory.picture;
 }
 

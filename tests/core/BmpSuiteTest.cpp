@@ -177,14 +177,15 @@ TEST(BmpSuite, BadFilesLoadWhereTheRulesSayAndAreRefusedOtherwise)
         ASSERT_FALSE(file.empty());
         if (f.outcome == Outcome::Loads) {
             Bitmap picture;
-            ASSERT_NO_THROW(picture = bmptest::readBmpEveryWay(file.data(), file.size()));
+            BmpFileInfo info;
+            ASSERT_NO_THROW(picture = bmptest::readBmpEveryWay(file.data(), file.size(), &info));
             EXPECT_EQ(picture.width(), 127);
             EXPECT_EQ(picture.height(), 64);
             const auto& table = picture.colorTable();
             const TColor colourZero = table.empty() ? clBlack : rgb(table[0].Red, table[0].Green, table[0].Blue);
             expectLooksLike(picture, f.looksLike, f.present, colourZero);
             // Written back, the file reads as the same picture.
-            const Bytes written = encodeBmp(picture);
+            const Bytes written = encodeBmp(picture, info);
             expectSamePicture(decodeBmp(written.data(), written.size()), picture);
             ++loaded;
             continue;
@@ -204,9 +205,10 @@ TEST(BmpSuite, QuestionableFilesLoadOrAreRefusedCleanly)
         SCOPED_TRACE(name);
         const Bytes file = readFile(SuiteDir / "questionable" / (name + ".bmp"));
         try {
-            const Bitmap picture = bmptest::readBmpEveryWay(file.data(), file.size());
+            BmpFileInfo info;
+            const Bitmap picture = bmptest::readBmpEveryWay(file.data(), file.size(), &info);
             // Whatever loaded can be written and read back as the same picture.
-            const Bytes written = encodeBmp(picture);
+            const Bytes written = encodeBmp(picture, info);
             expectSamePicture(decodeBmp(written.data(), written.size()), picture);
             ++loaded;
             std::printf("  questionable %-20s loaded %dx%d at %d bits\n", name.c_str(), picture.width(),

@@ -171,7 +171,6 @@ TEST(Disc, InkOnAPalettedPaperTakesTheNearestEntry)
     canvas.Ellipse(2, 2, 6, 6);
     EXPECT_EQ(paper.pixel(4, 4), rgb(200, 10, 10));
     EXPECT_EQ(paper.pixel(0, 0), clWhite);
-    EXPECT_TRUE(paper.isModified());
 }
 
 TEST(Picture, ReadingTheCanvasMakesAWhitePaperOnlyWhenEmpty)

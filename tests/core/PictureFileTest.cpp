@@ -104,7 +104,8 @@ TEST(PictureFile, RunLengthBmpTakesTheDisplaysFormat)
         ASSERT_EQ(usual.bitsPerPixel(), 32) << name;
         for (int displayBits : {24, 16, 8}) {
             const std::string where = std::string(name) + " on " + std::to_string(displayBits) + " bits";
-            Bitmap loaded = loadPicture(path, PictureFormat::Bmp, DisplayFormat::forDisplayBits(displayBits));
+            BmpFileInfo file;
+            Bitmap loaded = loadPicture(path, PictureFormat::Bmp, DisplayFormat::forDisplayBits(displayBits), &file);
             ASSERT_EQ(loaded.bitsPerPixel(), displayBits) << where;
             ASSERT_EQ(loaded.width(), usual.width()) << where;
             ASSERT_EQ(loaded.height(), usual.height()) << where;
@@ -120,13 +121,14 @@ TEST(PictureFile, RunLengthBmpTakesTheDisplaysFormat)
                 EXPECT_EQ(loaded.pixel(10, 10), usual.pixel(10, 10)) << where;
             }
             const std::string saved = folder.file("saved.bmp");
-            savePicture(loaded, saved, PictureFormat::Bmp);
+            savePicture(loaded, saved, PictureFormat::Bmp, file);
             EXPECT_EQ(readWholeFile(saved), readWholeFile(path)) << where;
 
             Canvas canvas(loaded);
             canvas.setBrushColor(clRed);
             canvas.FillRect(TRect{0, 0, 4, 4});
-            savePicture(loaded, saved, PictureFormat::Bmp);
+            file.modified = true; // as the paper control marks it
+            savePicture(loaded, saved, PictureFormat::Bmp, file);
             const std::string bytes = readWholeFile(saved);
             ASSERT_GT(bytes.size(), 54u) << where;
             EXPECT_EQ(std::uint8_t(bytes[28]), displayBits) << where;

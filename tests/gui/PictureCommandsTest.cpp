@@ -118,6 +118,51 @@ private slots:
         QCOMPARE(form->brush().BrushSizeMax, maxBefore);
     }
 
+    // A loaded run-length file is saved back byte for byte only while the
+    // paper still holds that file's picture untouched.
+    void aRunLengthFileIsWrittenBackOnlyWhileUntouched_data()
+    {
+        QTest::addColumn<QString>("between");
+        QTest::addColumn<bool>("asItWas");
+        QTest::newRow("nothing") << "nothing" << true;
+        QTest::newRow("ink drawn") << "draw" << false;
+        QTest::newRow("paper cleared") << "clear" << false;
+        QTest::newRow("window resized") << "resize" << false;
+        QTest::newRow("another file loaded") << "load" << false;
+    }
+    void aRunLengthFileIsWrittenBackOnlyWhileUntouched()
+    {
+        QFETCH(QString, between);
+        QFETCH(bool, asItWas);
+        const QString good = qEnvironmentVariable("ZUNPAKO_FIXTURES_DIR") + "/bmpsuite/good/";
+        const QString original = good + "pal8rle.bmp";
+        confirmWith(original, 1);
+        form->btnLoad->click();
+        QVERIFY(desktop.boxes.empty());
+        if (between == "draw") {
+            form->imgPaper->canvas().FillRect(TRect{0, 0, 3, 3});
+        } else if (between == "clear") {
+            form->btnClear->click();
+        } else if (between == "resize") {
+            form->FormResize(form.get()); // the paper goes, as a resize of the window does
+            form->imgPaper->canvas();     // and the next tick makes a new one
+        } else if (between == "load") {
+            confirmWith(good + "pal8.bmp", 1);
+            form->btnLoad->click();
+        }
+        const QString saved = folder.filePath("saved-" + between + ".bmp");
+        confirmWith(saved, 1);
+        form->btnSave->click();
+        QVERIFY(desktop.boxes.empty());
+
+        const QByteArray bytes = readAll(saved);
+        QCOMPARE(bytes == readAll(original), asItWas);
+        if (!asItWas && !bytes.isEmpty()) {    // a cleared paper not yet remade saves as no bytes
+            QCOMPARE(readLe32(bytes, 30), 0u); // uncompressed
+            QCOMPARE(readLe32(bytes, 2), quint32(bytes.size()));
+        }
+    }
+
     void aFailedLoadShowsTheErrorAndKeepsThePaper_data()
     {
         QTest::addColumn<QString>("name");

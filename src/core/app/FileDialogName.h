@@ -17,6 +17,7 @@ std::string filterPattern(const std::string& filter, int index);
 std::string confirmedFileName(const std::string& typed, const std::string& pattern, const std::string& defaultExt);
 
 // The format a file-type entry stands for: entry 1 is BMP, any other JPEG.
+// The entry chosen in the dialog decides the format, never the file's name.
 inline PictureFormat pictureFormatFromFilterIndex(int filterIndex)
 {
     return filterIndex == 1 ? PictureFormat::Bmp : PictureFormat::Jpeg;

@@ -11,6 +11,7 @@
 #include <limits>
 #include <new>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -482,12 +483,12 @@ private:
 
 // The colour table a paletted picture is written with: its own entries; a
 // picture without any gets a black table, as its indices read.
-std::vector<RgbQuad> tableToWrite(const Bitmap& p, bool fullTable)
+std::vector<RgbQuad> tableToWrite(const Bitmap& p, const BmpFileInfo& info, bool fullTable)
 {
     std::vector<RgbQuad> table = p.colorTable();
     const int bits = p.bitsPerPixel();
     if (bits > MaxPaletteBits)
-        return p.fileInfo().colorTableAboveDepth ? table : std::vector<RgbQuad>{};
+        return info.colorTableAboveDepth ? table : std::vector<RgbQuad>{};
     const std::size_t full = std::size_t(1) << bits;
     if (table.size() > full)
         table.resize(full);
@@ -525,9 +526,9 @@ bool fitsCoreHeader(const Bitmap& p)
 }
 
 // The OS/2 form: a 12-byte core header and a full table of 3-byte entries.
-std::vector<std::uint8_t> encodeCore(const Bitmap& p)
+std::vector<std::uint8_t> encodeCore(const Bitmap& p, const BmpFileInfo& info)
 {
-    const std::vector<RgbQuad> table = tableToWrite(p, true);
+    const std::vector<RgbQuad> table = tableToWrite(p, info, true);
     const std::uint64_t imageSize = std::uint64_t(p.bytesPerLine()) * std::uint64_t(p.height());
     const std::uint32_t offset = FileHeaderSize + CoreHeaderSize + TripleBytes * std::uint32_t(table.size());
     const std::uint32_t fileSize = checkedFileSize(offset + imageSize);
@@ -548,18 +549,17 @@ std::vector<std::uint8_t> encodeCore(const Bitmap& p)
     return out.take();
 }
 
-std::vector<std::uint8_t> encodeInfo(const Bitmap& p)
+std::vector<std::uint8_t> encodeInfo(const Bitmap& p, const BmpFileInfo& info)
 {
-    const BmpFileInfo& info = p.fileInfo();
     const int bits = p.bitsPerPixel();
     const bool bitFields = (bits == 16 || bits == 32) && !p.masks().isDefault();
-    const std::vector<RgbQuad> table = tableToWrite(p, false);
+    const std::vector<RgbQuad> table = tableToWrite(p, info, false);
     const std::uint64_t imageSize = std::uint64_t(p.bytesPerLine()) * std::uint64_t(p.height());
     const std::uint64_t offset =
         FileHeaderSize + InfoHeaderSize + (bitFields ? MaskBytes : 0) + std::uint64_t(QuadBytes) * table.size();
     const std::uint32_t fileSize = checkedFileSize(offset + imageSize);
     // A picture drawn on is no longer what its file said mattered most.
-    const std::uint32_t important = p.isModified() ? 0 : info.importantColors;
+    const std::uint32_t important = info.modified ? 0 : info.importantColors;
 
     ByteWriter out(fileSize);
     writeFileHeader(out, fileSize, std::uint32_t(offset));
@@ -589,16 +589,7 @@ std::vector<std::uint8_t> encodeInfo(const Bitmap& p)
     return out.take();
 }
 
-} // namespace
-
-bool isRunLength(std::uint32_t compression)
-{
-    return compression == std::uint32_t(Compression::Rle8) || compression == std::uint32_t(Compression::Rle4);
-}
-
-namespace {
-
-Bitmap decode(const std::uint8_t* data, std::size_t size)
+Bitmap decode(const std::uint8_t* data, std::size_t size, BmpFileInfo& info)
 {
     ByteReader in(data, size);
     Layout layout = readLayout(in, size);
@@ -609,27 +600,27 @@ Bitmap decode(const std::uint8_t* data, std::size_t size)
         const std::size_t length =
             header.imageSize != 0 ? std::min<std::size_t>(header.imageSize, available) : available;
         Bitmap picture = RleDecoder(header, layout.table).decode(ByteReader(data + start, length));
-        picture.fileInfo() = fileInfoOf(header);
-        picture.fileInfo().originalFile.assign(data, data + size);
+        info = fileInfoOf(header);
+        info.originalFile.assign(data, data + size);
         return picture;
     }
     Bitmap picture = readUncompressed(PixelsInMemory(data + start), available, layout);
-    picture.fileInfo() = fileInfoOf(layout.header);
+    info = fileInfoOf(layout.header);
     return picture;
 }
 
 // The whole file in memory, decoded there.
-Bitmap decodeWholeFile(const InputFile& file)
+Bitmap decodeWholeFile(const InputFile& file, BmpFileInfo& info)
 {
     if (file.size() > std::numeric_limits<std::size_t>::max())
         tooLarge();
     std::vector<std::uint8_t> bytes(std::size_t(file.size()));
     if (!file.readAt(0, bytes.data(), bytes.size()))
         cutShort();
-    return decode(bytes.data(), bytes.size());
+    return decode(bytes.data(), bytes.size(), info);
 }
 
-Bitmap read(const InputFile& file, std::size_t headBytes)
+Bitmap read(const InputFile& file, std::size_t headBytes, BmpFileInfo& info)
 {
     const std::uint64_t size = file.size();
     std::vector<std::uint8_t> head(std::size_t(std::min<std::uint64_t>(size, headBytes)));
@@ -644,13 +635,13 @@ Bitmap read(const InputFile& file, std::size_t headBytes)
             throw; // the file itself ends there
         // Headers and colour table longer than the head: rare enough to
         // read the whole file for.
-        return decodeWholeFile(file);
+        return decodeWholeFile(file, info);
     }
     // Run-length files are small, and their bytes are kept for the rewrite.
     if (layout.header.isRunLength())
-        return decodeWholeFile(file);
+        return decodeWholeFile(file, info);
     Bitmap picture = readUncompressed(PixelsInFile(file, layout.pixelStart), size - layout.pixelStart, layout);
-    picture.fileInfo() = fileInfoOf(layout.header);
+    info = fileInfoOf(layout.header);
     return picture;
 }
 
@@ -670,28 +661,35 @@ Bitmap refusingWhatDoesNotFit(Read read)
 
 } // namespace
 
-Bitmap decodeBmp(const std::uint8_t* data, std::size_t size)
+Bitmap decodeBmp(const std::uint8_t* data, std::size_t size, BmpFileInfo* file)
 {
-    if (size == 0)
-        return Bitmap();
-    return refusingWhatDoesNotFit([&] { return decode(data, size); });
+    BmpFileInfo info;
+    Bitmap picture;
+    if (size != 0)
+        picture = refusingWhatDoesNotFit([&] { return decode(data, size, info); });
+    if (file)
+        *file = std::move(info);
+    return picture;
 }
 
-Bitmap readBmpFile(const InputFile& file, std::size_t headBytes)
+Bitmap readBmpFile(const InputFile& file, BmpFileInfo* fileInfo, std::size_t headBytes)
 {
-    if (file.size() == 0)
-        return Bitmap();
-    return refusingWhatDoesNotFit([&] { return read(file, headBytes); });
+    BmpFileInfo info;
+    Bitmap picture;
+    if (file.size() != 0)
+        picture = refusingWhatDoesNotFit([&] { return read(file, headBytes, info); });
+    if (fileInfo)
+        *fileInfo = std::move(info);
+    return picture;
 }
 
-std::vector<std::uint8_t> encodeBmp(const Bitmap& picture)
+std::vector<std::uint8_t> encodeBmp(const Bitmap& picture, const BmpFileInfo& file)
 {
     if (picture.isEmpty())
         return {};
-    const BmpFileInfo& info = picture.fileInfo();
-    if (isRunLength(info.compression) && !picture.isModified() && !info.originalFile.empty())
-        return info.originalFile;
-    if (info.headerSize == CoreHeaderSize && info.bottomUp && fitsCoreHeader(picture))
-        return encodeCore(picture);
-    return encodeInfo(picture);
+    if (file.isRunLength() && !file.modified && !file.originalFile.empty())
+        return file.originalFile;
+    if (file.headerSize == CoreHeaderSize && file.bottomUp && fitsCoreHeader(picture))
+        return encodeCore(picture, file);
+    return encodeInfo(picture, file);
 }

@@ -9,6 +9,7 @@
 #include "program/Messages.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -36,11 +37,12 @@ FileBytes readPictureFile(const std::string& path)
 
 } // namespace
 
-void savePicture(const Bitmap& paper, const std::string& path, PictureFormat format)
+void savePicture(const Bitmap& paper, const std::string& path, PictureFormat format, const BmpFileInfo& bmpFile)
 {
     // Everything is encoded before the file is touched, so a failing
     // encoder leaves an earlier file of that name as it was.
-    const std::vector<std::uint8_t> bytes = format == PictureFormat::Bmp ? encodeBmp(paper) : encodeJpeg(paper);
+    const std::vector<std::uint8_t> bytes =
+        format == PictureFormat::Bmp ? encodeBmp(paper, bmpFile) : encodeJpeg(paper);
     switch (safefile::replace(path, bytes.data(), bytes.size())) {
     case safefile::Failure::None:
         return;
@@ -51,20 +53,26 @@ void savePicture(const Bitmap& paper, const std::string& path, PictureFormat for
     }
 }
 
-Bitmap loadPicture(const std::string& path, PictureFormat format, const DisplayFormat& display)
+Bitmap loadPicture(const std::string& path, PictureFormat format, const DisplayFormat& display, BmpFileInfo* bmpFile)
 {
     if (format == PictureFormat::Bmp) {
         // Read in place: a large picture costs its own memory once, not the
         // file's bytes beside it.
         InputFile file(path);
         checkOpened(file, path);
-        Bitmap picture = readBmpFile(file);
+        BmpFileInfo info;
+        Bitmap picture = readBmpFile(file, &info);
         // Run-length pictures are decoded as the display shows them; the
         // file itself is kept for saving back while nothing is drawn.
-        if (isRunLength(picture.fileInfo().compression) && picture.bitsPerPixel() != display.bitsPerPixel)
-            return display.converted(picture);
+        if (info.isRunLength() && picture.bitsPerPixel() != display.bitsPerPixel)
+            picture = display.converted(picture);
+        if (bmpFile)
+            *bmpFile = std::move(info);
         return picture;
     }
     const FileBytes bytes = readPictureFile(path);
-    return decodeJpeg(bytes.data(), bytes.size(), display.isPaletted());
+    Bitmap picture = decodeJpeg(bytes.data(), bytes.size(), display.isPaletted());
+    if (bmpFile)
+        *bmpFile = BmpFileInfo();
+    return picture;
 }

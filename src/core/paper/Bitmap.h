@@ -33,19 +33,6 @@ struct ColorMasks {
     }
 };
 
-// What a picture loaded from a BMP file remembers of that file, so that a
-// save writes it back in the same form.
-struct BmpFileInfo {
-    std::uint32_t headerSize = 40; // 12 for the OS/2 core header, else 40 or more
-    std::uint32_t compression = 0; // as stored: 0 none, 1 RLE8, 2 RLE4, 3 bit fields
-    bool bottomUp = true;          // rows stored bottom-up (positive height)
-    std::int32_t xPelsPerMeter = 0;
-    std::int32_t yPelsPerMeter = 0;
-    std::uint32_t importantColors = 0;
-    bool colorTableAboveDepth = false;      // a 16/24/32-bit file that carried a colour table
-    std::vector<std::uint8_t> originalFile; // a run-length file, byte for byte
-};
-
 // The paper: a picture in any pixel format a BMP file can carry.
 //
 // Rows are held top row first whatever the file's row order, each row
@@ -110,14 +97,6 @@ public:
     // Sets pixels x0 .. x1 - 1 of row y to one stored value; no clipping.
     void fillSpan(std::int32_t y, std::int32_t x0, std::int32_t x1, std::uint32_t value);
 
-    // Set once anything is drawn, so a loaded file is no longer written back
-    // byte for byte.
-    bool isModified() const { return m_modified; }
-    void markModified() { m_modified = true; }
-
-    const BmpFileInfo& fileInfo() const { return m_fileInfo; }
-    BmpFileInfo& fileInfo() { return m_fileInfo; }
-
 private:
     std::int32_t m_width = 0;
     std::int32_t m_height = 0;
@@ -126,6 +105,4 @@ private:
     std::vector<std::uint8_t, LargeBlockAllocator<std::uint8_t>> m_pixels;
     std::vector<RgbQuad> m_colorTable;
     ColorMasks m_masks;
-    BmpFileInfo m_fileInfo;
-    bool m_modified = false;
 };

@@ -44,8 +44,6 @@ private:
 
 void Canvas::changed(const TRect& rect)
 {
-    if (!rect.isEmpty())
-        m_bitmap->markModified();
     if (OnChange && !rect.isEmpty())
         OnChange(rect);
 }

@@ -83,6 +83,5 @@ Bitmap DisplayFormat::converted(const Bitmap& picture) const
             copy.setPixelValue(x, y, value);
         }
     }
-    copy.fileInfo() = picture.fileInfo();
     return copy;
 }

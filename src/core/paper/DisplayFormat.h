@@ -24,6 +24,6 @@ struct DisplayFormat {
     Bitmap whitePaper(std::int32_t width, std::int32_t height) const;
 
     // A copy of a picture in this format, each pixel the nearest colour the
-    // format has, keeping what the picture remembers of its file.
+    // format has.
     Bitmap converted(const Bitmap& picture) const;
 };

@@ -26,6 +26,7 @@
 #include <QToolButton>
 
 #include <exception>
+#include <utility>
 #include <vector>
 
 TfrmMain* frmMain = nullptr;
@@ -423,8 +424,6 @@ void TfrmMain::radioButtonClick(QObject* Sender)
     m_brush.BrushColor = static_cast<ColorSwatch*>(Sender)->Color();
 }
 
-// The file-type entry chosen in the dialog decides the format, never the
-// file's name.
 void TfrmMain::btnSaveClick(QObject*)
 {
     const BrushPause pause(*Timer1);
@@ -432,8 +431,8 @@ void TfrmMain::btnSaveClick(QObject*)
         return;
     // With no paper yet, bitmap() makes an empty 0 x 0 one, and that is what
     // is saved.
-    savePicture(imgPaper->picture.bitmap(), SaveDialog1.FileName,
-                pictureFormatFromFilterIndex(SaveDialog1.FilterIndex));
+    savePicture(imgPaper->picture.bitmap(), SaveDialog1.FileName, pictureFormatFromFilterIndex(SaveDialog1.FilterIndex),
+                imgPaper->pictureFile());
 }
 
 // A picture that fails to load leaves the paper as it was.
@@ -442,8 +441,10 @@ void TfrmMain::btnLoadClick(QObject*)
     const BrushPause pause(*Timer1);
     if (!Application->desktop().Execute(OpenDialog1))
         return;
-    imgPaper->picture.assign(loadPicture(OpenDialog1.FileName, pictureFormatFromFilterIndex(OpenDialog1.FilterIndex),
-                                         Application->displayFormat()));
+    BmpFileInfo file;
+    Bitmap picture = loadPicture(OpenDialog1.FileName, pictureFormatFromFilterIndex(OpenDialog1.FilterIndex),
+                                 Application->displayFormat(), &file);
+    imgPaper->assignLoaded(std::move(picture), std::move(file));
 }
 
 void TfrmMain::btnPrintClick(QObject*)

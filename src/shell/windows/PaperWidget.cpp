@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -91,12 +92,21 @@ TPoint PaperWidget::LocalToClient(const QPointF& local) const
     return TPoint{std::int32_t(std::floor(p.x())), std::int32_t(std::floor(p.y()))};
 }
 
+void PaperWidget::assignLoaded(Bitmap&& bitmap, BmpFileInfo&& file)
+{
+    picture.assign(std::move(bitmap));
+    m_pictureFile = std::move(file);
+}
+
 void PaperWidget::pictureChanged(const TRect* rect)
 {
     if (rect) {
+        m_pictureFile.modified = true;
         update(toWidget(*rect));
         return;
     }
+    // Another bitmap: whatever came of a file went with the old one.
+    m_pictureFile = BmpFileInfo();
     update();
     emit pictureReplaced();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/BmpFileInfo.h"
 #include "paper/Picture.h"
 
 #include <QImage>
@@ -14,6 +15,17 @@ public:
     explicit PaperWidget(QWidget* parent = nullptr);
 
     Picture picture;
+
+    // Replaces the picture by one read from a file, with what a BMP file
+    // said of itself (the default for any other).
+    void assignLoaded(Bitmap&& bitmap, BmpFileInfo&& file);
+
+    // What the file the picture was loaded from said of itself, marked
+    // modified once anything is drawn: a save writes the picture back in
+    // that form. The control keeps it beside the picture, since it sees
+    // every replacement and every drawing; a paper made here has the
+    // default.
+    const BmpFileInfo& pictureFile() const { return m_pictureFile; }
 
     // The picture's canvas; an empty picture first gets a white paper as
     // large as the control.
@@ -45,4 +57,6 @@ private:
     QImage imageOf(const QRect& paperRect) const;
     QRect toWidget(const TRect& paperRect) const;
     QRect toPaper(const QRect& widgetRect) const;
+
+    BmpFileInfo m_pictureFile;
 };
