@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include <sys/stat.h>
@@ -65,23 +66,38 @@ TEST(IniFile, WriteThenReadRoundTrips)
     EXPECT_EQ(ini.ReadInteger("SYSTEM", "Height", 0), INT32_MAX);
 }
 
+// A read-only file: one key or several, the write raises with the file's
+// path and leaves the file, and the folder, as they were.
 TEST(IniFile, UnwritableFileRaisesWithItsPathAndKeepsTheFile)
 {
-    ScratchFolder dir;
-    const std::string path = dir.file("Zunpako.INI");
-    const std::string content = "[SYSTEM]\nTop=1\n";
-    writeWholeFile(path, content);
-    chmod(path.c_str(), 0444);
-    TIniFile ini(path);
+    const struct {
+        const char* what;
+        std::function<void(TIniFile&)> write;
+    } writes[] = {
+        {"one key", [](TIniFile& ini) { ini.WriteInteger("SYSTEM", "Top", 2); }},
+        {"several keys",
+         [](TIniFile& ini) {
+             ini.WriteIntegers("SYSTEM", {{"Top", 2}, {"Left", 3}});
+         }},
+    };
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.what);
+        ScratchFolder dir;
+        const std::string path = dir.file("Zunpako.INI");
+        const std::string content = "[SYSTEM]\nTop=1\n";
+        writeWholeFile(path, content);
+        chmod(path.c_str(), 0444);
+        TIniFile ini(path);
 
-    try {
-        ini.WriteInteger("SYSTEM", "Top", 2);
-        FAIL() << "a read-only file was written";
-    } catch (const EIniFileException& e) {
-        EXPECT_EQ(e.message(), msg::withText(msg::IniWriteError, path));
+        try {
+            w.write(ini);
+            ADD_FAILURE() << "a read-only file was written";
+        } catch (const EIniFileException& e) {
+            EXPECT_EQ(e.message(), msg::withText(msg::IniWriteError, path));
+        }
+        EXPECT_EQ(readWholeFile(path), content);
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"Zunpako.INI"});
     }
-    EXPECT_EQ(readWholeFile(path), content);
-    EXPECT_EQ(dir.names(), std::vector<std::string>{"Zunpako.INI"});
 }
 
 TEST(IniFile, MissingFolderRaises)
@@ -146,25 +162,6 @@ TEST(IniFile, SeveralKeysAreReadAndWrittenAtOnce)
     EXPECT_EQ(readWholeFile(path),
               "[SYSTEM]\r\nTop=114\r\nLeft=-5\r\nWidth=800\r\nHeight=600\r\n[OTHER]\r\nHeight=450\r\n");
     EXPECT_EQ(ini.ReadIntegers("SYSTEM", defaults), (std::vector<std::int32_t>{114, -5, 800, 600}));
-    EXPECT_EQ(dir.names(), std::vector<std::string>{"Zunpako.INI"});
-}
-
-TEST(IniFile, SeveralKeysThatCannotBeWrittenRaiseAndChangeNothing)
-{
-    ScratchFolder dir;
-    const std::string path = dir.file("Zunpako.INI");
-    const std::string content = "[SYSTEM]\nTop=1\n";
-    writeWholeFile(path, content);
-    chmod(path.c_str(), 0444);
-    TIniFile ini(path);
-
-    try {
-        ini.WriteIntegers("SYSTEM", {{"Top", 2}, {"Left", 3}});
-        FAIL() << "a read-only file was written";
-    } catch (const EIniFileException& e) {
-        EXPECT_EQ(e.message(), msg::withText(msg::IniWriteError, path));
-    }
-    EXPECT_EQ(readWholeFile(path), content);
     EXPECT_EQ(dir.names(), std::vector<std::string>{"Zunpako.INI"});
 }
 

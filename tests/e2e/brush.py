@@ -24,6 +24,34 @@ TOLERANCE = 12        # px of diameter per second of holding
 ATTEMPTS = 3
 
 
+def expected_range(seconds):
+    """The diameters a press held still for `seconds` may leave."""
+    return ((TICKS_PER_SECOND - TOLERANCE) * seconds, (TICKS_PER_SECOND + TOLERANCE) * seconds)
+
+
+def attempts(session, what, seconds, measure):
+    """Runs measure() (which starts its own program and gives it and a
+    diameter) until a diameter is in the range of `seconds` of growth, at
+    most ATTEMPTS times; fails naming every diameter when none is. The last
+    program is ended before this returns."""
+    low, high = expected_range(seconds)
+    diameters = []
+    app = None
+    while len(diameters) < ATTEMPTS and not (diameters and low <= diameters[-1] <= high):
+        if app is not None:
+            # The last program goes first, so only one window is named Zunpako.
+            app.kill()
+            session.wait_no_window(harness.APP_NAME)
+        app, diameter = measure()
+        diameters.append(diameter)
+        print("%s: disc %d px across, %.1f px a second" % (what, diameter, diameter / seconds))
+    harness.check(low <= diameters[-1] <= high,
+                  "%s: discs of %s px in %d attempts; expected %d to %d"
+                  % (what, ", ".join(str(d) for d in diameters), len(diameters), low, high))
+    app.kill()
+    session.wait_no_window(harness.APP_NAME)
+
+
 def measure_disc(window, centre, expected):
     """Diameter of the dark disc around centre (client coordinates), once the
     screen has settled on it."""
@@ -84,23 +112,9 @@ def press_on_fresh_program(session, executable, seconds):
 
 
 def test(session, executable):
-    app = None
     for seconds in (1.0, 2.0):
-        low = (TICKS_PER_SECOND - TOLERANCE) * seconds
-        high = (TICKS_PER_SECOND + TOLERANCE) * seconds
-        diameters = []
-        while len(diameters) < ATTEMPTS and not (diameters and low <= diameters[-1] <= high):
-            if app is not None:
-                # The last program goes first, so only one window is named Zunpako.
-                app.kill()
-                session.wait_no_window(harness.APP_NAME)
-            app, diameter = press_on_fresh_program(session, executable, seconds)
-            diameters.append(diameter)
-            print("held %.0f s: disc %d px across, %.1f ticks per second"
-                  % (seconds, diameter, diameter / seconds))
-        harness.check(low <= diameters[-1] <= high,
-                      "holding %.0f s gave discs of %s px in %d attempts; expected %d to %d"
-                      % (seconds, ", ".join(str(d) for d in diameters), len(diameters), low, high))
+        attempts(session, "held %.0f s" % seconds, seconds,
+                 lambda: press_on_fresh_program(session, executable, seconds))
 
 
 if __name__ == "__main__":

@@ -31,11 +31,6 @@ BEYOND = (300, 200)     # paper position beyond the picture
 ON_PICTURE = (50, 50)
 
 
-def expected_range(seconds):
-    return ((brush.TICKS_PER_SECOND - brush.TOLERANCE) * seconds,
-            (brush.TICKS_PER_SECOND + brush.TOLERANCE) * seconds)
-
-
 def grown_and_dragged_off(session, executable, picture, release):
     """A fresh program with the picture loaded; the button held on it, then
     dragged (still held) beyond it, and released there if release says so.
@@ -84,34 +79,13 @@ def held_through_clear(session, executable, picture):
                                    int(brush.TICKS_PER_SECOND * (HOLD_ON_PICTURE + HOLD_AFTER_CLEAR)))
 
 
-def attempts(session, what, seconds, measure):
-    """Runs measure() (which starts its own program and gives it and a
-    diameter) until a diameter is in the range of `seconds` of growth, at
-    most brush.ATTEMPTS times."""
-    low, high = expected_range(seconds)
-    diameters = []
-    app = None
-    while len(diameters) < brush.ATTEMPTS and not (diameters and low <= diameters[-1] <= high):
-        if app is not None:
-            app.kill()
-            session.wait_no_window(harness.APP_NAME)
-        app, diameter = measure()
-        diameters.append(diameter)
-        print("%s: disc %d px across" % (what, diameter))
-    harness.check(low <= diameters[-1] <= high,
-                  "%s: discs of %s px in %d attempts; expected %d to %d"
-                  % (what, ", ".join(str(d) for d in diameters), len(diameters), low, high))
-    app.kill()
-    session.wait_no_window(harness.APP_NAME)
-
-
 def test(session, executable):
     picture = os.path.join(session.dir, "small.bmp")
     subprocess.run(["convert", "-size", "100x100", "xc:rgb(224,224,224)", "BMP3:" + picture], check=True)
-    attempts(session, "released beyond the picture, then Clear", HOLD_ON_PICTURE,
-             lambda: released_then_clear(session, executable, picture))
-    attempts(session, "held beyond the picture through Clear", HOLD_ON_PICTURE + HOLD_AFTER_CLEAR,
-             lambda: held_through_clear(session, executable, picture))
+    brush.attempts(session, "released beyond the picture, then Clear", HOLD_ON_PICTURE,
+                   lambda: released_then_clear(session, executable, picture))
+    brush.attempts(session, "held beyond the picture through Clear", HOLD_ON_PICTURE + HOLD_AFTER_CLEAR,
+                   lambda: held_through_clear(session, executable, picture))
 
 
 if __name__ == "__main__":

@@ -26,33 +26,12 @@ from tests.support import harness
 
 REST_SECONDS = 10.0
 PRESS_SECONDS = 1.0
-LOW = (brush.TICKS_PER_SECOND - brush.TOLERANCE) * PRESS_SECONDS
-HIGH = (brush.TICKS_PER_SECOND + brush.TOLERANCE) * PRESS_SECONDS
 
 
 def hold(session, seconds, button=1):
     """Holds the button where the cursor is, without moving it; one xdotool run."""
     session.xdotool("mousedown", button, "sleep", "%.3f" % seconds, "mouseup", button,
                     timeout=seconds + 20)
-
-
-def attempts(session, what, measure):
-    """Runs measure() (which starts its own program and gives it and a
-    diameter) until a diameter is in range, at most brush.ATTEMPTS times."""
-    diameters = []
-    app = None
-    while len(diameters) < brush.ATTEMPTS and not (diameters and LOW <= diameters[-1] <= HIGH):
-        if app is not None:
-            app.kill()
-            session.wait_no_window(harness.APP_NAME)
-        app, diameter = measure()
-        diameters.append(diameter)
-        print("%s: disc %d px across" % (what, diameter))
-    harness.check(LOW <= diameters[-1] <= HIGH,
-                  "%s: discs of %s px in %d attempts; expected %d to %d"
-                  % (what, ", ".join(str(d) for d in diameters), len(diameters), LOW, HIGH))
-    app.kill()
-    session.wait_no_window(harness.APP_NAME)
 
 
 def press_after_rest(session, executable):
@@ -140,12 +119,12 @@ def press_after_the_window_moved(session, executable):
 def test(session, executable):
     picture = os.path.join(session.dir, "large.bmp")
     subprocess.run(["convert", "-size", "900x700", "xc:rgb(224,224,224)", "BMP3:" + picture], check=True)
-    attempts(session, "a press after %.0f s at rest" % REST_SECONDS,
-             lambda: press_after_rest(session, executable))
-    attempts(session, "a press held outside the window over a large picture",
-             lambda: press_outside_over_a_large_picture(session, executable, picture, session.dir))
-    attempts(session, "a press after the window moved under the cursor",
-             lambda: press_after_the_window_moved(session, executable))
+    brush.attempts(session, "a press after %.0f s at rest" % REST_SECONDS, PRESS_SECONDS,
+                   lambda: press_after_rest(session, executable))
+    brush.attempts(session, "a press held outside the window over a large picture", PRESS_SECONDS,
+                   lambda: press_outside_over_a_large_picture(session, executable, picture, session.dir))
+    brush.attempts(session, "a press after the window moved under the cursor", PRESS_SECONDS,
+                   lambda: press_after_the_window_moved(session, executable))
 
 
 if __name__ == "__main__":

@@ -45,14 +45,6 @@ def settings_folder(home):
     return os.path.join(home, ".config", "Zunpako")
 
 
-def read(path):
-    try:
-        with open(path, "rb") as f:
-            return f.read().decode("utf-8", "replace")
-    except FileNotFoundError:
-        return None
-
-
 def values_in(ini):
     """Top, Left, Width and Height of the [SYSTEM] section, as a frame."""
     found = dict(re.findall(r"^(Top|Left|Width|Height)=(-?\d+)$", ini.split("[OTHER]")[0], re.M))
@@ -106,7 +98,7 @@ def check_two_copies_never_mix(session, executable, home):
         session.xdotool("windowactivate", "--sync", boxes[0].id, "key", "Return",
                         "windowactivate", "--sync", boxes[1].id, "key", "Return")
         harness.check(first.wait_exit() == 0 and second.wait_exit() == 0, "exit codes")
-        ini = read(os.path.join(settings_folder(home), "Zunpako.INI"))
+        ini = harness.read_text(os.path.join(settings_folder(home), "Zunpako.INI"))
         saved = values_in(ini or "")
         if saved not in frames:
             mixed.append((round_, saved, frames))
@@ -163,7 +155,7 @@ def check_kills_leave_nothing(session, executable, home):
     chance = random.Random(20261216)
     for round_ in range(ROUNDS_KILLED):
         caught += kill_during_exit(session, executable, home, round_ % 2 == 0, chance.uniform(0, 0.3))
-        ini = read(ini_path)
+        ini = harness.read_text(ini_path)
         harness.check(ini is not None and values_in(ini) is not None and ini.endswith(PADDING),
                       "after the kill in round %d the settings file is not whole" % round_)
         leftovers = sorted(set(os.listdir(folder)) - {"Zunpako.INI", TEMPORARY})
@@ -177,7 +169,7 @@ def check_kills_leave_nothing(session, executable, home):
     harness.check(app.wait_exit() == 0, "exit code after the kills")
     harness.check(sorted(os.listdir(folder)) == ["Zunpako.INI"],
                   "the settings folder after a normal Exit holds %s" % sorted(os.listdir(folder)))
-    ini = read(ini_path)
+    ini = harness.read_text(ini_path)
     harness.check(values_in(ini) == frame and ini.endswith(PADDING),
                   "the settings after the normal Exit: %s, expected %s" % (values_in(ini), frame))
 

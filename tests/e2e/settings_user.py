@@ -19,14 +19,6 @@ from tests.e2e import settings_write
 USER = "nobody"
 
 
-def read(path):
-    try:
-        with open(path, "rb") as f:
-            return f.read().decode("utf-8", "replace")
-    except FileNotFoundError:
-        return None
-
-
 def check_private_folder(path, uid):
     info = os.stat(path)
     harness.check(stat.S_ISDIR(info.st_mode) and info.st_uid == uid,
@@ -54,7 +46,7 @@ def check_saved_in_home(app, frame):
     """The frame is in $HOME/.config/Zunpako/Zunpako.INI, in folders private to the user."""
     uid = pwd.getpwnam(USER).pw_uid
     ini_path = os.path.join(app.home, ".config", "Zunpako", "Zunpako.INI")
-    ini = read(ini_path)
+    ini = harness.read_text(ini_path)
     harness.check(ini == settings_write.expected_ini(frame),
                   "%s after Exit:\n%r\nexpected for the frame %s:\n%r"
                   % (ini_path, ini, frame, settings_write.expected_ini(frame)))
@@ -89,7 +81,7 @@ def test(session, executable):
     config = os.path.join(app.home, "xdg")
     third = session.start_app(executable, user=USER, env={"HOME": app.home, "XDG_CONFIG_HOME": config})
     frame = move_and_exit(session, third)
-    ini = read(os.path.join(config, "Zunpako", "Zunpako.INI"))
+    ini = harness.read_text(os.path.join(config, "Zunpako", "Zunpako.INI"))
     harness.check(ini == settings_write.expected_ini(frame),
                   "$XDG_CONFIG_HOME/Zunpako/Zunpako.INI after Exit: %r" % (ini,))
 

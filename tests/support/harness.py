@@ -499,11 +499,17 @@ class App:
         return "--- program stdout ---\n%s--- program stderr ---\n%s" % (out, err)
 
     def read_ini(self):
-        try:
-            with open(self.ini_path, "rb") as f:
-                return f.read().decode("utf-8", "replace")
-        except FileNotFoundError:
-            return None
+        return read_text(self.ini_path)
+
+
+def read_text(path):
+    """A file's text (bytes that are not UTF-8 replaced); None when there is
+    no such file."""
+    try:
+        with open(path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+    except FileNotFoundError:
+        return None
 
 
 class Session:
