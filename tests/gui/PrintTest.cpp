@@ -704,12 +704,13 @@ void PrintTest::printsOnThePrintableAreaOfTheSheet()
         chosen.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
         return true;
     }));
-    QCOMPARE(printer.printer()->printerName(), queue);
+    QCOMPARE(printer.qtPrinter()->printerName(), queue);
     printer.BeginDoc();
     drawBitmapStretched(printer.Canvas(), printer.PageRect(), paper);
     printer.EndDoc();
     // The printer keeps the settings it was given.
-    QCOMPARE(printer.printer()->pageLayout().orientation(), landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    QCOMPARE(printer.qtPrinter()->pageLayout().orientation(),
+             landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
 
     PrintedJob job;
     waitForJobAndRead(++m_finished, job);
@@ -770,9 +771,9 @@ void PrintTest::theQueuesDefaultsStartThePrinter()
     QueueDefaultsBack::set(QStringLiteral("Letter"), 4);
     TPrinter printer(m_desktop);
     printer.TakeDefaultPrinter();
-    QVERIFY(printer.printer());
-    QCOMPARE(printer.printer()->pageLayout().orientation(), QPageLayout::Landscape);
-    QCOMPARE(printer.printer()->pageLayout().pageSize().id(), QPageSize::Letter);
+    QVERIFY(printer.qtPrinter());
+    QCOMPARE(printer.qtPrinter()->pageLayout().orientation(), QPageLayout::Landscape);
+    QCOMPARE(printer.qtPrinter()->pageLayout().pageSize().id(), QPageSize::Letter);
 
     const Bitmap paper = cornerPaper(32, 16, 24);
     printer.BeginDoc();
@@ -788,11 +789,11 @@ void PrintTest::theQueuesDefaultsStartThePrinter()
     QueueDefaultsBack::set(QStringLiteral("A4"), 3);
     TPrinter portrait(m_desktop);
     portrait.TakeDefaultPrinter();
-    QCOMPARE(portrait.printer()->pageLayout().orientation(), QPageLayout::Portrait);
-    QCOMPARE(portrait.printer()->pageLayout().pageSize().id(), QPageSize::A4);
+    QCOMPARE(portrait.qtPrinter()->pageLayout().orientation(), QPageLayout::Portrait);
+    QCOMPARE(portrait.qtPrinter()->pageLayout().pageSize().id(), QPageSize::A4);
 
     // Landscape chosen on a portrait queue: the page lies the same way.
-    portrait.printer()->setPageOrientation(QPageLayout::Landscape);
+    portrait.qtPrinter()->setPageOrientation(QPageLayout::Landscape);
     portrait.BeginDoc();
     drawBitmapStretched(portrait.Canvas(), portrait.PageRect(), paper);
     portrait.EndDoc();
