@@ -108,7 +108,6 @@ public:
     // Whether the left button is held, as far as the event queue has told.
     virtual bool LeftButtonHeld() = 0;
 
-    // ---- The brush's clock and what wakes it ----
     // A new brush timer, a child of owner: the system clock's (Timer) unless
     // the desktop drives the ticks itself.
     virtual TickSource* newTickSource(QObject* owner) { return new Timer(owner); }
