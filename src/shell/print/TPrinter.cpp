@@ -35,10 +35,10 @@ QPageLayout sheetLayout(const QPrinter& printer)
 // the key.
 void askForUprightSheet(QPrinter& printer)
 {
-    constexpr auto kCupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00); // Qt's PPK_CupsOptions
+    constexpr auto CupsOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00); // Qt's PPK_CupsOptions
     const QString name = QStringLiteral("orientation-requested");
     const QString portrait = QStringLiteral("3"); // IPP's portrait
-    QStringList options = printer.printEngine()->property(kCupsOptions).toStringList();
+    QStringList options = printer.printEngine()->property(CupsOptionsKey).toStringList();
     bool found = false;
     for (qsizetype i = 0; i + 1 < options.size(); i += 2) {
         if (options[i] == name) {
@@ -48,7 +48,7 @@ void askForUprightSheet(QPrinter& printer)
     }
     if (!found)
         options << name << portrait;
-    printer.printEngine()->setProperty(kCupsOptions, options);
+    printer.printEngine()->setProperty(CupsOptionsKey, options);
 }
 
 // Gives the printer back the layout it had, on every way out.
