@@ -7,13 +7,13 @@
 
 namespace bench {
 
-constexpr std::int32_t kLargePaperWidth = 4000;
-constexpr std::int32_t kLargePaperHeight = 3000;
+constexpr std::int32_t LargePaperWidth = 4000;
+constexpr std::int32_t LargePaperHeight = 3000;
 
 // A page of practice strokes on a 32-bit paper: tapering trails of discs
 // in the eight ink colours, the same page on every run. Mostly white with
 // sharp edges, as a real sheet is; a blank paper would flatter any encoder.
-inline Bitmap paintedPaper(std::int32_t width = kLargePaperWidth, std::int32_t height = kLargePaperHeight)
+inline Bitmap paintedPaper(std::int32_t width = LargePaperWidth, std::int32_t height = LargePaperHeight)
 {
     Bitmap paper = Bitmap::whitePaper(width, height);
     Canvas canvas(paper);
@@ -23,19 +23,19 @@ inline Bitmap paintedPaper(std::int32_t width = kLargePaperWidth, std::int32_t h
         seed = seed * 1664525u + 1013904223u;
         return std::int32_t((seed >> 8) % range);
     };
-    constexpr int kStrokes = 600;
-    constexpr int kStampsPerStroke = 60;
-    for (int stroke = 0; stroke < kStrokes; ++stroke) {
+    constexpr int Strokes = 600;
+    constexpr int StampsPerStroke = 60;
+    for (int stroke = 0; stroke < Strokes; ++stroke) {
         const TColor ink = inks[next(8)];
         canvas.setBrushColor(ink);
         canvas.setPenColor(ink);
         std::int32_t x = next(std::uint32_t(width));
         std::int32_t y = next(std::uint32_t(height));
         const std::int32_t widest = 8 + next(120);
-        for (int i = 0; i < kStampsPerStroke; ++i) {
+        for (int i = 0; i < StampsPerStroke; ++i) {
             // Grows over the first half, tapers over the second.
-            const int step = i < kStampsPerStroke / 2 ? i : kStampsPerStroke - i;
-            const std::int32_t r = widest * step / kStampsPerStroke;
+            const int step = i < StampsPerStroke / 2 ? i : StampsPerStroke - i;
+            const std::int32_t r = widest * step / StampsPerStroke;
             canvas.Ellipse(x - r, y - r, x + r, y + r);
             x += next(9) - 3;
             y += next(9) - 3;

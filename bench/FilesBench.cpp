@@ -355,16 +355,16 @@ void writeLargeBmp(const std::string& path, std::int32_t width, std::int32_t hei
 {
     const std::size_t rowBytes = std::size_t(Bitmap::rowSize(width, 24));
     const std::uint64_t imageSize = std::uint64_t(rowBytes) * std::uint64_t(height);
-    constexpr std::uint32_t kHeaders = 14 + 40;
-    std::vector<std::uint8_t> header(kHeaders, 0);
+    constexpr std::uint32_t HeaderBytes = 14 + 40;
+    std::vector<std::uint8_t> header(HeaderBytes, 0);
     const auto put32 = [&header](std::size_t at, std::uint32_t v) {
         for (int i = 0; i < 4; ++i)
             header[at + std::size_t(i)] = std::uint8_t(v >> (8 * i));
     };
     header[0] = 'B';
     header[1] = 'M';
-    put32(2, std::uint32_t(kHeaders + imageSize));
-    put32(10, kHeaders);
+    put32(2, std::uint32_t(HeaderBytes + imageSize));
+    put32(10, HeaderBytes);
     put32(14, 40);
     put32(18, std::uint32_t(width));
     put32(22, std::uint32_t(height));

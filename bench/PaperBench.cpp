@@ -35,9 +35,9 @@
 
 namespace {
 
-constexpr int kPaperWidth = 1920;
-constexpr int kPaperHeight = 1080;
-constexpr TPoint kStampAt{kPaperWidth / 2, kPaperHeight / 2};
+constexpr int PaperWidth = 1920;
+constexpr int PaperHeight = 1080;
+constexpr TPoint StampAt{PaperWidth / 2, PaperHeight / 2};
 
 BenchDesktop* g_desktop = nullptr;
 TfrmMain* g_form = nullptr;
@@ -94,7 +94,7 @@ void MemsetRows(benchmark::State& state)
 {
     const int r = int(state.range(0)) / 2;
     Bitmap& p = paper();
-    std::uint8_t* first = p.scanLine(kStampAt.Y - r);
+    std::uint8_t* first = p.scanLine(StampAt.Y - r);
     const std::size_t bytes = p.bytesPerLine() * std::size_t(2 * r);
     for (auto _ : state) {
         std::memset(first, 0, bytes);
@@ -110,7 +110,7 @@ void StampOnly(benchmark::State& state)
     canvas.setBrushColor(clBlack);
     canvas.setPenColor(clBlack);
     for (auto _ : state) {
-        canvas.Ellipse(kStampAt.X - r, kStampAt.Y - r, kStampAt.X + r, kStampAt.Y + r);
+        canvas.Ellipse(StampAt.X - r, StampAt.Y - r, StampAt.X + r, StampAt.Y + r);
         benchmark::ClobberMemory();
     }
 }
@@ -175,8 +175,8 @@ bool setUp()
     if (!bench::waitFor(
             [] { return g_form->isVisible() && g_form->windowHandle() && g_form->windowHandle()->isExposed(); }))
         return false;
-    g_form->resize(kPaperWidth, g_form->imgPaper->y() + kPaperHeight);
-    if (!bench::waitFor([] { return g_form->imgPaper->size() == QSize(kPaperWidth, kPaperHeight); }))
+    g_form->resize(PaperWidth, g_form->imgPaper->y() + PaperHeight);
+    if (!bench::waitFor([] { return g_form->imgPaper->size() == QSize(PaperWidth, PaperHeight); }))
         return false;
     g_form->btnClearClick(nullptr);
     // The window manager may still be moving the window, and a warp to where
@@ -184,16 +184,16 @@ bool setUp()
     // off, until the paper has seen the cursor on the spot.
     bool placed = false;
     for (int attempt = 0; attempt < 20 && !placed; ++attempt) {
-        const QPoint spot = g_form->imgPaper->mapToGlobal(QPoint(kStampAt.X, kStampAt.Y));
+        const QPoint spot = g_form->imgPaper->mapToGlobal(QPoint(StampAt.X, StampAt.Y));
         QCursor::setPos(spot + QPoint(1, 1));
         QApplication::processEvents();
         QCursor::setPos(spot);
-        placed = bench::waitFor([] { return g_form->brush().BrushPos == kStampAt; }, 500);
+        placed = bench::waitFor([] { return g_form->brush().BrushPos == StampAt; }, 500);
     }
     if (!placed)
         return false;
     const Bitmap* bitmap = g_form->imgPaper->picture.graphic();
-    return bitmap && bitmap->width() == kPaperWidth && bitmap->height() == kPaperHeight &&
+    return bitmap && bitmap->width() == PaperWidth && bitmap->height() == PaperHeight &&
            g_form->brush().BrushSizeMax >= 344;
 }
 
@@ -211,7 +211,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr,
                      "PaperBench: could not set up a %dx%d paper with the cursor on it "
                      "(paper %dx%d, brush at %d,%d, largest size %d)\n",
-                     kPaperWidth, kPaperHeight, g_form->imgPaper->width(), g_form->imgPaper->height(),
+                     PaperWidth, PaperHeight, g_form->imgPaper->width(), g_form->imgPaper->height(),
                      g_form->brush().BrushPos.X, g_form->brush().BrushPos.Y, g_form->brush().BrushSizeMax);
         return 1;
     }

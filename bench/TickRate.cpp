@@ -38,7 +38,7 @@
 
 namespace {
 
-constexpr int kBrushSize = 344;
+constexpr int GrownBrushSize = 344;
 
 class UnwatchedDesktop : public QtDesktop {
 public:
@@ -65,7 +65,7 @@ int main(int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
     const bool idle = argc > 2 && std::strcmp(argv[2], "idle") == 0;
-    const int recordFromSize = idle ? 0 : kBrushSize;
+    const int recordFromSize = idle ? 0 : GrownBrushSize;
     QApplication qtApplication(argc, argv);
     QtDesktop watched;
     UnwatchedDesktop unwatched;
@@ -76,7 +76,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "TickRate: the window was never shown\n");
         return 1;
     }
-    if (form->brush().BrushSizeMax < kBrushSize) {
+    if (form->brush().BrushSizeMax < GrownBrushSize) {
         std::fprintf(stderr, "TickRate: the brush only grows to %d px\n", form->brush().BrushSizeMax);
         return 1;
     }

@@ -29,7 +29,7 @@ namespace {
 
 // A pixel counts as ink where all three channels are below this, as the
 // harness's is_dark(colour, 128) has it.
-constexpr int kInkLimit = 128;
+constexpr int InkLimit = 128;
 
 // A Python string literal: UTF-8 passes as it is, the rest is escaped.
 std::string pythonText(const std::string& text)
@@ -52,7 +52,7 @@ std::string pythonText(const std::string& text)
 
 bool isInk(QRgb pixel)
 {
-    return qRed(pixel) < kInkLimit && qGreen(pixel) < kInkLimit && qBlue(pixel) < kInkLimit;
+    return qRed(pixel) < InkLimit && qGreen(pixel) < InkLimit && qBlue(pixel) < InkLimit;
 }
 
 // The label's ink as rows of "#" (ink) and "." (none).

@@ -18,15 +18,15 @@
 
 namespace {
 
-const std::vector<TColor> kMixColors = {rgb(255, 0, 0), rgb(0, 160, 0),     rgb(0, 0, 255),   rgb(255, 255, 0),
-                                        rgb(0, 0, 0),   rgb(255, 255, 255), rgb(128, 64, 32), rgb(40, 200, 240)};
+const std::vector<TColor> MixColors = {rgb(255, 0, 0), rgb(0, 160, 0),     rgb(0, 0, 255),   rgb(255, 255, 0),
+                                       rgb(0, 0, 0),   rgb(255, 255, 255), rgb(128, 64, 32), rgb(40, 200, 240)};
 
 Bitmap mixedPaper(int width, int height, int bitsPerPixel, ColorMasks masks = {})
 {
-    const int usable = bitsPerPixel == 1 ? 2 : int(kMixColors.size());
+    const int usable = bitsPerPixel == 1 ? 2 : int(MixColors.size());
     return makePaper(
-        width, height, bitsPerPixel, kMixColors,
-        [&](int x, int y) { return kMixColors[std::size_t((x * 3 + y * 5) % usable)]; }, masks);
+        width, height, bitsPerPixel, MixColors,
+        [&](int x, int y) { return MixColors[std::size_t((x * 3 + y * 5) % usable)]; }, masks);
 }
 
 // Bit-field layouts other than the depth's usual one.
@@ -210,7 +210,7 @@ void PrintDrawingTest::pagePlaysBackWithTheStateItWasDrawnWith()
     QImage picture(5, 4, QImage::Format_RGB32);
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x)
-            picture.setPixel(x, y, qrgbOf(kMixColors[std::size_t(x + 2 * y) % kMixColors.size()]));
+            picture.setPixel(x, y, qrgbOf(MixColors[std::size_t(x + 2 * y) % MixColors.size()]));
     const auto draw = [&](QPainter& painter) {
         painter.setTransform(transform);
         painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);

@@ -66,27 +66,28 @@ public:
 
 // A distinct colour in each corner, a one-pixel border and a grey inside; no
 // pixel is white, so the picture's extent on a white page is easy to find.
-const TColor kInside = rgb(200, 200, 200);
-const TColor kBorder = rgb(0, 0, 160);
-const TColor kTopLeft = rgb(0, 0, 0);
-const TColor kTopRight = rgb(255, 255, 0);
-const TColor kBottomLeft = rgb(0, 200, 200);
-const TColor kBottomRight = rgb(255, 128, 0);
+const TColor InsideColor = rgb(200, 200, 200);
+const TColor BorderColor = rgb(0, 0, 160);
+const TColor TopLeftColor = rgb(0, 0, 0);
+const TColor TopRightColor = rgb(255, 255, 0);
+const TColor BottomLeftColor = rgb(0, 200, 200);
+const TColor BottomRightColor = rgb(255, 128, 0);
 
 Bitmap cornerPaper(int width, int height, int bitsPerPixel)
 {
-    const std::vector<TColor> colors = {kInside, kBorder, kTopLeft, kTopRight, kBottomLeft, kBottomRight};
+    const std::vector<TColor> colors = {InsideColor,   BorderColor,     TopLeftColor,
+                                        TopRightColor, BottomLeftColor, BottomRightColor};
     return makePaper(width, height, bitsPerPixel, colors, [&](int x, int y) {
         const bool left = x == 0, right = x == width - 1, top = y == 0, bottom = y == height - 1;
         if (top && left)
-            return kTopLeft;
+            return TopLeftColor;
         if (top && right)
-            return kTopRight;
+            return TopRightColor;
         if (bottom && left)
-            return kBottomLeft;
+            return BottomLeftColor;
         if (bottom && right)
-            return kBottomRight;
-        return left || right || top || bottom ? kBorder : kInside;
+            return BottomRightColor;
+        return left || right || top || bottom ? BorderColor : InsideColor;
     });
 }
 
@@ -216,12 +217,12 @@ QString jobName(const QString& line)
 struct PrintedJob {
     int pages = 0;
     QStringList images; // pdfimages -list rows
-    QImage raster;      // the page at kRasterDpi
+    QImage raster;      // the page at RasterDpi
 };
 
 // Each paper pixel of the test papers becomes a block of at least ten
 // raster pixels, so the rasteriser enlarges without smoothing.
-constexpr int kRasterDpi = 36;
+constexpr int RasterDpi = 36;
 
 PrintedJob readJob(const QTemporaryDir& scratch)
 {
@@ -238,7 +239,7 @@ PrintedJob readJob(const QTemporaryDir& scratch)
                      .mid(2);
     const QString base = scratch.filePath(QStringLiteral("page"));
     run(QStringLiteral("pdftoppm"),
-        {QStringLiteral("-r"), QString::number(kRasterDpi), QStringLiteral("-singlefile"), pdf, base});
+        {QStringLiteral("-r"), QString::number(RasterDpi), QStringLiteral("-singlefile"), pdf, base});
     job.raster = QImage(base + QStringLiteral(".ppm")).convertToFormat(QImage::Format_RGB32);
     return job;
 }
@@ -312,7 +313,7 @@ SheetArea sheetArea(const QString& ppd, const QString& pageSize)
 // The queue goes again when the object does.
 class UnevenQueue {
 public:
-    static constexpr const char* kName = "zpdf-uneven";
+    static constexpr const char* Name = "zpdf-uneven";
 
     explicit UnevenQueue(const QTemporaryDir& scratch)
     {
@@ -335,10 +336,10 @@ public:
         m_complete = m_complete && out.open(QIODevice::WriteOnly) && out.write(ppd.toUtf8()) == ppd.toUtf8().size();
         out.close();
         run(QStringLiteral("lpadmin"),
-            {QStringLiteral("-p"), QString::fromLatin1(kName), QStringLiteral("-E"), QStringLiteral("-v"),
+            {QStringLiteral("-p"), QString::fromLatin1(Name), QStringLiteral("-E"), QStringLiteral("-v"),
              QStringLiteral("file://") + jobFile(), QStringLiteral("-P"), file});
     }
-    ~UnevenQueue() { run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), QString::fromLatin1(kName)}); }
+    ~UnevenQueue() { run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), QString::fromLatin1(Name)}); }
     UnevenQueue(const UnevenQueue&) = delete;
     UnevenQueue& operator=(const UnevenQueue&) = delete;
 
@@ -607,7 +608,7 @@ void PrintTest::checkStretched(const PrintedJob& job, const Bitmap& paper, const
     const QRect box = nonWhiteBox(job.raster);
     QVERIFY(!box.isEmpty());
     // The printable area, turned onto the portrait sheet in landscape.
-    QSizeF expected = printableInches * kRasterDpi;
+    QSizeF expected = printableInches * RasterDpi;
     if (landscape)
         expected.transpose();
     QVERIFY2(std::abs(box.width() - expected.width()) <= 2 && std::abs(box.height() - expected.height()) <= 2,
@@ -637,8 +638,8 @@ void PrintTest::printsPortraitEdgeToEdge()
     checkStretched(job, paper, QSizeF(area.size()) / 1200.0, false);
     // Its top-left corner sits at the printer's margins.
     const QRect box = nonWhiteBox(job.raster);
-    QVERIFY(std::abs(box.left() - area.left() * kRasterDpi / 1200.0) <= 1.5);
-    QVERIFY(std::abs(box.top() - area.top() * kRasterDpi / 1200.0) <= 1.5);
+    QVERIFY(std::abs(box.left() - area.left() * RasterDpi / 1200.0) <= 1.5);
+    QVERIFY(std::abs(box.top() - area.top() * RasterDpi / 1200.0) <= 1.5);
 }
 
 void PrintTest::printsLandscapeAndKeepsTheChoice()
@@ -669,7 +670,7 @@ void PrintTest::printsOnThePrintableAreaOfTheSheet_data()
     QTest::addColumn<QString>("queue");
     QTest::addColumn<QString>("pageSize");
     QTest::addColumn<bool>("landscape");
-    for (const char* queue : {"zpdf", UnevenQueue::kName})
+    for (const char* queue : {"zpdf", UnevenQueue::Name})
         for (const char* pageSize : {"A4", "Letter"})
             for (const bool landscape : {false, true})
                 QTest::newRow(QByteArray(queue) + ' ' + pageSize + (landscape ? " landscape" : " portrait"))
@@ -685,7 +686,7 @@ void PrintTest::printsOnThePrintableAreaOfTheSheet()
     QFETCH(QString, pageSize);
     QFETCH(bool, landscape);
     std::unique_ptr<UnevenQueue> uneven;
-    if (queue == QLatin1String(UnevenQueue::kName)) {
+    if (queue == QLatin1String(UnevenQueue::Name)) {
         uneven = std::make_unique<UnevenQueue>(m_scratch);
         QVERIFY(uneven->complete());
     }
@@ -704,12 +705,13 @@ void PrintTest::printsOnThePrintableAreaOfTheSheet()
         chosen.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
         return true;
     }));
-    QCOMPARE(printer.printer()->printerName(), queue);
+    QCOMPARE(printer.qtPrinter()->printerName(), queue);
     printer.BeginDoc();
     drawBitmapStretched(printer.Canvas(), printer.PageRect(), paper);
     printer.EndDoc();
     // The printer keeps the settings it was given.
-    QCOMPARE(printer.printer()->pageLayout().orientation(), landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    QCOMPARE(printer.qtPrinter()->pageLayout().orientation(),
+             landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
 
     PrintedJob job;
     waitForJobAndRead(++m_finished, job);
@@ -770,9 +772,9 @@ void PrintTest::theQueuesDefaultsStartThePrinter()
     QueueDefaultsBack::set(QStringLiteral("Letter"), 4);
     TPrinter printer(m_desktop);
     printer.TakeDefaultPrinter();
-    QVERIFY(printer.printer());
-    QCOMPARE(printer.printer()->pageLayout().orientation(), QPageLayout::Landscape);
-    QCOMPARE(printer.printer()->pageLayout().pageSize().id(), QPageSize::Letter);
+    QVERIFY(printer.qtPrinter());
+    QCOMPARE(printer.qtPrinter()->pageLayout().orientation(), QPageLayout::Landscape);
+    QCOMPARE(printer.qtPrinter()->pageLayout().pageSize().id(), QPageSize::Letter);
 
     const Bitmap paper = cornerPaper(32, 16, 24);
     printer.BeginDoc();
@@ -788,11 +790,11 @@ void PrintTest::theQueuesDefaultsStartThePrinter()
     QueueDefaultsBack::set(QStringLiteral("A4"), 3);
     TPrinter portrait(m_desktop);
     portrait.TakeDefaultPrinter();
-    QCOMPARE(portrait.printer()->pageLayout().orientation(), QPageLayout::Portrait);
-    QCOMPARE(portrait.printer()->pageLayout().pageSize().id(), QPageSize::A4);
+    QCOMPARE(portrait.qtPrinter()->pageLayout().orientation(), QPageLayout::Portrait);
+    QCOMPARE(portrait.qtPrinter()->pageLayout().pageSize().id(), QPageSize::A4);
 
     // Landscape chosen on a portrait queue: the page lies the same way.
-    portrait.printer()->setPageOrientation(QPageLayout::Landscape);
+    portrait.qtPrinter()->setPageOrientation(QPageLayout::Landscape);
     portrait.BeginDoc();
     drawBitmapStretched(portrait.Canvas(), portrait.PageRect(), paper);
     portrait.EndDoc();

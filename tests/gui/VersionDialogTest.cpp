@@ -26,13 +26,13 @@ namespace {
 
 // Two screens side by side, of different heights: the desktop they span is
 // 2304 × 1024.
-const char* const kScreens = R"({"screens": [
+const char* const ScreensJson = R"({"screens": [
     {"name": "left", "x": 0, "y": 0, "width": 1280, "height": 1024},
     {"name": "right", "x": 1280, "y": 0, "width": 1024, "height": 768}]})";
-const QSize kDesktop(2304, 1024);
-const QSize kDialog(235, 146);
+const QSize DesktopSize(2304, 1024);
+const QSize DialogSize(235, 146);
 
-const QColor kClBlue(0, 0, 255);
+const QColor BlueText(0, 0, 255);
 
 // Whether any pixel in the rectangle differs from the background colour.
 bool hasInk(const QImage& image, const QRect& area, QColor background)
@@ -101,9 +101,9 @@ private slots:
     {
         TfrmVersion dialog;
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Version Information"));
-        QCOMPARE(dialog.size(), kDialog);
-        QCOMPARE(dialog.minimumSize(), kDialog);
-        QCOMPARE(dialog.maximumSize(), kDialog);
+        QCOMPARE(dialog.size(), DialogSize);
+        QCOMPARE(dialog.minimumSize(), DialogSize);
+        QCOMPARE(dialog.maximumSize(), DialogSize);
         const Qt::WindowFlags flags = dialog.windowFlags();
         QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
         QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
@@ -125,7 +125,7 @@ private slots:
         } table[] = {
             {dialog.GroupBox1, &dialog, {8, 8, 217, 97}, "", 12, false, text, false},
             {dialog.lbVersion, dialog.GroupBox1, {136, 48, 57, 17}, programversion::Text, 15, false, text, false},
-            {dialog.Label1, dialog.GroupBox1, {72, 16, 110, 21}, "Zunpako", 21, true, kClBlue, true},
+            {dialog.Label1, dialog.GroupBox1, {72, 16, 110, 21}, "Zunpako", 21, true, BlueText, true},
             {dialog.Label2, dialog.GroupBox1, {32, 72, 159, 13}, nullptr, 13, false, text, true},
             {dialog.Label3, dialog.GroupBox1, {80, 48, 48, 15}, "Version", 15, false, text, true},
             {dialog.Image1, dialog.GroupBox1, {16, 16, 32, 32}, nullptr, 12, false, text, false},
@@ -283,7 +283,8 @@ private slots:
             first = dialog.frameGeometry().topLeft();
             dialog.done(TfrmVersion::mrOk);
         });
-        QCOMPARE(first, QPoint((kDesktop.width() - kDialog.width()) / 2, (kDesktop.height() - kDialog.height()) / 2));
+        QCOMPARE(first, QPoint((DesktopSize.width() - DialogSize.width()) / 2,
+                               (DesktopSize.height() - DialogSize.height()) / 2));
 
         QPoint second;
         showAndThen(dialog, [&] {
@@ -320,9 +321,9 @@ private slots:
             frame = dialog.frameGeometry();
             dialog.done(TfrmVersion::mrOk);
         });
-        QCOMPARE(frame.size(), kDialog + border);
+        QCOMPARE(frame.size(), DialogSize + border);
         QCOMPARE(frame.topLeft(),
-                 QPoint((kDesktop.width() - frame.width()) / 2, (kDesktop.height() - frame.height()) / 2));
+                 QPoint((DesktopSize.width() - frame.width()) / 2, (DesktopSize.height() - frame.height()) / 2));
     }
 };
 
@@ -333,7 +334,7 @@ int main(int argc, char** argv)
     QTemporaryDir folder;
     const QString config = folder.filePath(QStringLiteral("screens.json"));
     QFile file(config);
-    if (!file.open(QIODevice::WriteOnly) || file.write(kScreens) < 0)
+    if (!file.open(QIODevice::WriteOnly) || file.write(ScreensJson) < 0)
         return 1;
     file.close();
     qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toUtf8());

@@ -99,6 +99,9 @@ InfoHeader readInfoHeader(ByteReader& in)
         invalid();
     if (!in.has(h.size - 4))
         cutShort();
+    // The core header's width and height are unsigned 16-bit, unlike the
+    // info header's signed 32-bit ones: never negative, so its rows are
+    // always bottom-up, and at most 65535.
     if (h.isCore()) {
         h.width = in.u16();
         h.height = in.u16();

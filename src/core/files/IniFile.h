@@ -26,8 +26,9 @@ public:
     // Throws EIniFileException naming the file when it cannot be written.
     void WriteString(const std::string& section, const std::string& ident, const std::string& value);
 
-    // The key's value by the integer text rule; defaultValue when the key is
-    // missing or its text is no integer. Never fails and never touches the file.
+    // The key's value by the integer text rule; defaultValue when the file,
+    // section or key is missing, the file cannot be read, or the text is no
+    // integer. Never fails; it only reads the file, never changes it.
     std::int32_t ReadInteger(const std::string& section, const std::string& ident, std::int32_t defaultValue) const;
     // Writes the value as plain decimal text.
     void WriteInteger(const std::string& section, const std::string& ident, std::int32_t value);

@@ -82,8 +82,9 @@ struct PlainRows {
     JSAMPROW row(JDIMENSION y) const { return first + std::size_t(y) * stride; }
 };
 
-// ---------------------------------------------------------------- decoding
-
+// What a decoded row holds: blue, green, red samples; palette indexes (grey
+// pictures, and colour ones for a palette display); or four CMYK samples,
+// turned into blue, green, red row by row.
 enum class OutputKind { Rgb, Indexed, Cmyk };
 
 struct Decoder {
@@ -249,8 +250,6 @@ Bitmap makeTarget(const Decoder& d)
         return Bitmap(width, height, 8, quantiserColorTable(d.info));
     return Bitmap(width, height, 24);
 }
-
-// ---------------------------------------------------------------- encoding
 
 // Collects the compressed bytes in one malloc'd block that grows by
 // doubling. Plain memory, so that a jump out of libjpeg leaks nothing: the

@@ -292,7 +292,7 @@ std::uint32_t GetFileVersionInfoSize(const std::string& path, std::uint32_t* han
     return static_cast<std::uint32_t>(section.size);
 }
 
-bool GetFileVersionInfo(const std::string& path, std::uint32_t /*handle*/, std::uint32_t size, void* data)
+bool GetFileVersionInfo(const std::string& path, [[maybe_unused]] std::uint32_t handle, std::uint32_t size, void* data)
 {
     if (size == 0 || data == nullptr)
         return false;

@@ -7,11 +7,13 @@
 
 #include <sys/mman.h>
 
-// Memory for whole pictures and whole files. A fresh block is faulted in one
-// 4 KiB page at a time on first touch; for a paper of tens of megabytes that
-// costs several times the copy that fills it (a load spent most of its time
-// there). Blocks that large ask the kernel for huge pages instead, where it
-// gives them on request; elsewhere the request is ignored and nothing changes.
+// Memory for whole pictures and whole files. The kernel faults a fresh block
+// in one 4 KiB page at a time on first touch, and for a block of tens of
+// megabytes those faults cost several times the copy that fills it. So a
+// block of LargeBlockSize or more is whole huge pages, aligned to them, and
+// the kernel is asked (MADV_HUGEPAGE) to back it with huge pages, one fault
+// for each 2 MiB. Where transparent huge pages are off the advice is ignored
+// and the block is ordinary memory. Smaller blocks come from malloc.
 template <class T>
 class LargeBlockAllocator {
 public:

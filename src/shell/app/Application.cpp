@@ -15,15 +15,15 @@ TApplication* Application = nullptr;
 
 namespace {
 
-const char* const kWindowFontFamily = "ＭＳ Ｐゴシック";
+const char* const WindowFontFamily = "ＭＳ Ｐゴシック";
 // Stands in for the window font where it is not installed.
-const char* const kWindowFontStandIn = "IPAPGothic";
+const char* const WindowFontStandIn = "IPAPGothic";
 
 } // namespace
 
 QFont windowFont(int pixelSize)
 {
-    QFont font(QString::fromUtf8(kWindowFontFamily));
+    QFont font(QString::fromUtf8(WindowFontFamily));
     font.setPixelSize(pixelSize);
     font.setStyleStrategy(QFont::PreferDefault);
     return font;
@@ -33,7 +33,7 @@ TApplication::TApplication(Desktop& desktop, QObject* parent)
     : QObject(parent), m_desktop(desktop), m_title(applicationTitle(ParamStr0())),
       m_displayFormat(DisplayFormat::forDisplayBits(desktop.DisplayBitsPerPixel()))
 {
-    QFont::insertSubstitution(QString::fromUtf8(kWindowFontFamily), QString::fromUtf8(kWindowFontStandIn));
+    QFont::insertSubstitution(QString::fromUtf8(WindowFontFamily), QString::fromUtf8(WindowFontStandIn));
     QGuiApplication::setApplicationDisplayName(QString());
     // Every window without an icon of its own shows the program's.
     QApplication::setWindowIcon(programIcon());

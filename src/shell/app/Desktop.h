@@ -108,7 +108,6 @@ public:
     // Whether the left button is held, as far as the event queue has told.
     virtual bool LeftButtonHeld() = 0;
 
-    // ---- The brush's clock and what wakes it ----
     // A new brush timer, a child of owner: the system clock's (Timer) unless
     // the desktop drives the ticks itself.
     virtual TickSource* newTickSource(QObject* owner) { return new Timer(owner); }
@@ -119,16 +118,12 @@ public:
     // the watch. True when the desktop can tell; without that the brush's
     // timer never rests. Where the program learns only of its own windows'
     // events (Wayland), those are what it watches.
-    virtual bool watchPointer(std::function<void()> changed)
-    {
-        static_cast<void>(changed);
-        return false;
-    }
+    virtual bool watchPointer([[maybe_unused]] std::function<void()> changed) { return false; }
 
     // Whether the watch follows the pointer's moves (the default) or only
     // its buttons and the program's own windows; not following, the next
     // position is asked afresh.
-    virtual void followPointerMoves(bool follow) { static_cast<void>(follow); }
+    virtual void followPointerMoves([[maybe_unused]] bool follow) {}
 
     // How many bits one pixel of the display takes: 32 on the usual
     // desktop, 16 on a 15- or 16-bit one, 8 on a 256-colour one; 0 when the

@@ -7,8 +7,8 @@
 #include <QPushButton>
 
 namespace {
-constexpr unsigned kButtonsMask = 0x0F;
-constexpr unsigned kIconMask = 0xF0;
+constexpr unsigned ButtonsMask = 0x0F;
+constexpr unsigned IconMask = 0xF0;
 } // namespace
 
 MessageDialog::MessageDialog(const QString& text, const QString& caption, unsigned flags, QWidget* parent)
@@ -17,8 +17,8 @@ MessageDialog::MessageDialog(const QString& text, const QString& caption, unsign
     setWindowTitle(caption);
     setText(text);
     setTextFormat(Qt::PlainText);
-    setIcon((flags & kIconMask) == MB_ICONERROR ? QMessageBox::Critical : QMessageBox::NoIcon);
-    if ((flags & kButtonsMask) == MB_YESNO) {
+    setIcon((flags & IconMask) == MB_ICONERROR ? QMessageBox::Critical : QMessageBox::NoIcon);
+    if ((flags & ButtonsMask) == MB_YESNO) {
         m_answerRequired = true;
         setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         setDefaultButton(QMessageBox::Yes);

@@ -21,8 +21,7 @@ static bool registerIconResources()
 
 QIcon programIcon()
 {
-    static const bool registered = registerIconResources();
-    (void)registered;
+    [[maybe_unused]] static const bool registered = registerIconResources();
 
     QIcon icon;
     icon.addFile(QStringLiteral(":/icons/zunpako-32.xpm"), QSize(LargeIconSize, LargeIconSize));

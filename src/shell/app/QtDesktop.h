@@ -26,7 +26,6 @@ public:
     bool LeftButtonHeld() override;
     int DisplayBitsPerPixel() override;
 
-    // ---- The pointer from the X server's events ----
     // Once watched, the cursor's position on a widget is asked of the X
     // server only after an event said the pointer or a window moved.
     // Where the X server is not there to ask (Wayland), the program's own

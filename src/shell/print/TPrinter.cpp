@@ -35,10 +35,10 @@ QPageLayout sheetLayout(const QPrinter& printer)
 // the key.
 void askForUprightSheet(QPrinter& printer)
 {
-    constexpr auto kCupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00); // Qt's PPK_CupsOptions
+    constexpr auto CupsOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00); // Qt's PPK_CupsOptions
     const QString name = QStringLiteral("orientation-requested");
     const QString portrait = QStringLiteral("3"); // IPP's portrait
-    QStringList options = printer.printEngine()->property(kCupsOptions).toStringList();
+    QStringList options = printer.printEngine()->property(CupsOptionsKey).toStringList();
     bool found = false;
     for (qsizetype i = 0; i + 1 < options.size(); i += 2) {
         if (options[i] == name) {
@@ -48,7 +48,7 @@ void askForUprightSheet(QPrinter& printer)
     }
     if (!found)
         options << name << portrait;
-    printer.printEngine()->setProperty(kCupsOptions, options);
+    printer.printEngine()->setProperty(CupsOptionsKey, options);
 }
 
 // Gives the printer back the layout it had, on every way out.
@@ -90,7 +90,7 @@ TPrinter::~TPrinter()
 
 void TPrinter::TakeDefaultPrinter()
 {
-    if (m_printer)
+    if (m_qtPrinter)
         return;
     std::unique_ptr<QPrinter> printer = m_desktop.defaultPrinter();
     if (!printer)
@@ -103,13 +103,13 @@ void TPrinter::TakeDefaultPrinter()
     if (defaults.pageSize.isValid())
         printer->setPageSize(defaults.pageSize);
     printer->setPageOrientation(defaults.orientation);
-    m_printer = std::move(printer);
+    m_qtPrinter = std::move(printer);
 }
 
 bool TPrinter::ExecuteSetup(const std::function<bool(QPrinter&)>& showDialog)
 {
     TakeDefaultPrinter();
-    if (!showDialog(*m_printer))
+    if (!showDialog(*m_qtPrinter))
         return false;
     if (Printing())
         throw EPrinter(msg::Printing);
@@ -122,22 +122,22 @@ void TPrinter::BeginDoc()
         throw EPrinter(msg::Printing);
     // QPrinter judges its printer only when the printer is chosen; ask the
     // system again, since a queue can go away while the dialog is up.
-    if (!m_printer || !m_printer->isValid() || !m_desktop.printerInstalled(m_printer->printerName()))
+    if (!m_qtPrinter || !m_qtPrinter->isValid() || !m_desktop.printerInstalled(m_qtPrinter->printerName()))
         throw EPrinter(msg::InvalidPrinter);
 
     // The sheet's printable area in printer pixels, turned over for a
     // landscape page.
-    const QPageLayout sheet = sheetLayout(*m_printer);
-    const bool turned = m_printer->pageLayout().orientation() == QPageLayout::Landscape;
-    QSize area = sheet.paintRectPixels(m_printer->resolution()).size();
+    const QPageLayout sheet = sheetLayout(*m_qtPrinter);
+    const bool turned = m_qtPrinter->pageLayout().orientation() == QPageLayout::Landscape;
+    QSize area = sheet.paintRectPixels(m_qtPrinter->resolution()).size();
     if (turned)
         area.transpose();
     const TRect pageRect{0, 0, area.width(), area.height()};
     if (pageRect.isEmpty())
         throw EPrinter(msg::InvalidPrinter);
 
-    auto page = std::make_unique<PrintPage>(QSize(pageRect.width(), pageRect.height()), m_printer->logicalDpiX(),
-                                            m_printer->logicalDpiY());
+    auto page = std::make_unique<PrintPage>(QSize(pageRect.width(), pageRect.height()), m_qtPrinter->logicalDpiX(),
+                                            m_qtPrinter->logicalDpiY());
     auto canvas = std::make_unique<QPainter>();
     if (!canvas->begin(page.get()))
         throw EInvalidOperation(msg::NoCanvas);
@@ -163,14 +163,14 @@ void TPrinter::EndDoc()
 
     // The page goes out upright on the sheet; the printer keeps the choice
     // made in the setup dialog for the next one.
-    const LayoutGuard keepChoice(*m_printer);
-    if (!m_printer->setPageLayout(sheet))
+    const LayoutGuard keepChoice(*m_qtPrinter);
+    if (!m_qtPrinter->setPageLayout(sheet))
         throw EPrinter(msg::InvalidPrinter);
-    askForUprightSheet(*m_printer);
+    askForUprightSheet(*m_qtPrinter);
     QPainter out;
-    if (!out.begin(m_printer.get()))
+    if (!out.begin(m_qtPrinter.get()))
         throw EPrinter(msg::InvalidPrinter);
-    page->playBack(out, pageOntoSheet(pageSize, QSize(m_printer->width(), m_printer->height()), turned));
+    page->playBack(out, pageOntoSheet(pageSize, QSize(m_qtPrinter->width(), m_qtPrinter->height()), turned));
     out.end();
 }
 

@@ -71,14 +71,15 @@ public:
     // page in landscape.
     TRect PageRect() const { return m_pageRect; }
 
-    // The current printer, for the setup dialog; null before TakeDefaultPrinter.
-    QPrinter* printer() { return m_printer.get(); }
+    // Qt's printer object under this one: the current printer with the
+    // settings the setup dialog edits; null before TakeDefaultPrinter.
+    QPrinter* qtPrinter() { return m_qtPrinter.get(); }
 
 private:
     void dropDocument();
 
     Desktop& m_desktop;
-    std::unique_ptr<QPrinter> m_printer;
+    std::unique_ptr<QPrinter> m_qtPrinter;
     std::unique_ptr<PrintPage> m_page;
     std::unique_ptr<QPainter> m_canvas;
     TRect m_pageRect;

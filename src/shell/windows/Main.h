@@ -34,7 +34,8 @@ public:
     // OnCloseQuery, then runs OnClose and ends the application.
     void Close();
 
-    // The controls and components of the layout.
+    // Public, as a form's components are: tests reach the paper and the
+    // brush's timer through them.
     PaperWidget* imgPaper;
     QWidget* ToolBar1;
     QToolButton* btnSave;
@@ -65,7 +66,8 @@ public:
     void (TfrmMain::*OnClose)(QObject* Sender, TCloseAction& Action) = &TfrmMain::FormClose;
     void (TfrmMain::*OnResize)(QObject* Sender) = &TfrmMain::FormResize;
 
-    // The handlers.
+    // Public too, so that a test can run a command as its button's click
+    // does.
     void FormCreate(QObject* Sender);
     void FormClose(QObject* Sender, TCloseAction& Action);
     void FormCloseQuery(QObject* Sender, bool& CanClose);

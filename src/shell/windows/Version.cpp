@@ -14,8 +14,8 @@ TfrmVersion* frmVersion = nullptr;
 
 namespace {
 
-const QColor kClBlue(0, 0, 255);
-constexpr int kIconSize = 32;
+const QColor BlueText(0, 0, 255);
+constexpr int IconSize = 32;
 
 } // namespace
 
@@ -35,7 +35,7 @@ TfrmVersion::TfrmVersion(QWidget* parent)
 
     // The layout names the icon's resource; programIcon() is what makes the
     // bundle known, and it may not have run yet when the layout is loaded.
-    Image1->setPixmap(programIcon().pixmap(QSize(kIconSize, kIconSize)));
+    Image1->setPixmap(programIcon().pixmap(QSize(IconSize, IconSize)));
 
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
@@ -70,7 +70,7 @@ void TfrmVersion::applyFonts()
     for (QLabel* label : {lbVersion, Label1, Label2, Label3})
         label->setForegroundRole(QPalette::WindowText);
     QPalette blue = Label1->palette();
-    blue.setColor(QPalette::WindowText, kClBlue);
+    blue.setColor(QPalette::WindowText, BlueText);
     Label1->setPalette(blue);
 
     for (QLabel* label : {Label1, Label2, Label3})

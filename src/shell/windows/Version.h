@@ -28,7 +28,8 @@ public:
 
     void setVisible(bool visible) override;
 
-    // The controls of the layout.
+    // Public, as a form's components are: tests check their places and
+    // texts.
     QGroupBox* GroupBox1;
     QPushButton* btnClose;
     QLabel* lbVersion;

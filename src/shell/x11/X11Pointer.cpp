@@ -7,16 +7,23 @@
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
 
+#include <cstddef>
 #include <cstdlib>
 
 namespace {
 
 // The raw events' mask on the root window, for the master pointer: motion
-// and the buttons of every device that drives it.
+// and the buttons of every device that drives it. XInput 2 takes an event
+// mask as a record of varying length: the xcb_input_event_mask_t header
+// (deviceid, then mask_len, the count of 32-bit mask words) and straight
+// after it the mask words. xcb_input_xi_select_events reads header and
+// words as one block from the header's address, 4 + 4 * mask_len bytes, so
+// the one word (mask_len 1) must follow the 4-byte header without padding.
 struct RawPointerMask {
     xcb_input_event_mask_t header;
     std::uint32_t bits;
 };
+static_assert(offsetof(RawPointerMask, bits) == sizeof(xcb_input_event_mask_t) && sizeof(xcb_input_event_mask_t) == 4);
 
 enum class PointerEvent { None, Moved, Button };
 
