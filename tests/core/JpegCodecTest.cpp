@@ -21,8 +21,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// ------------------------------------------------------------ test pictures
-
 // Six flat 16 x 16 blocks (two rows of three), so that every block's middle
 // is far from any colour edge and from chroma subsampling's bleed.
 const TColor BlockColors[6] = {rgb(255, 0, 0),     rgb(0, 255, 0),  rgb(0, 0, 255),
@@ -76,8 +74,7 @@ void expectNear(TColor actual, TColor expected, int tolerance, const std::string
     EXPECT_NEAR(blueOf(actual), blueOf(expected), tolerance) << where;
 }
 
-// ---------------------------------------------- files made by libjpeg itself
-
+// Files made with libjpeg itself, from samples and settings a test chooses.
 struct Samples {
     int width = 0;
     int height = 0;
@@ -165,8 +162,7 @@ Samples readWithLibjpeg(const Bytes& file)
     return s;
 }
 
-// ------------------------------------------------------------ file structure
-
+// A JPEG file as its marker segments, to see what a saved file holds.
 struct Segment {
     std::uint8_t marker = 0;
     Bytes payload; // without the length field
@@ -222,8 +218,6 @@ int jpegErrorCode(const Bytes& file, bool paletteDisplay = false)
     ADD_FAILURE() << "decoded without an error";
     return -1;
 }
-
-// ------------------------------------------------------------------- saving
 
 TEST(JpegCodecTest, SavedFileIsLibjpegsQuality90FloatDctFileFromEveryDepth)
 {
@@ -307,8 +301,6 @@ TEST(JpegCodecTest, EmptyPictureGivesNoBytes)
     EXPECT_TRUE(encodeJpeg(Bitmap(0, 7, 32)).empty());
     EXPECT_TRUE(encodeJpeg(Bitmap(7, 0, 24)).empty());
 }
-
-// ------------------------------------------------------------------ loading
 
 TEST(JpegCodecTest, SaveAndLoadKeepSizeAndColoursFromEveryDepth)
 {
@@ -562,8 +554,8 @@ TEST(JpegCodecTest, FatalLibjpegErrorsCarryTheirCodes)
         EXPECT_EQ(jpegErrorCode(c.file), c.code) << c.name;
 }
 
-// ------------------------------------------------------ decompression bombs
-
+// Files whose decoding would cost far more than their size: refused before
+// the work is done.
 TEST(JpegCodecTest, DeclaredSizeAboveTheLargestPictureIsRefused)
 {
     Bytes file = blocksJpeg();

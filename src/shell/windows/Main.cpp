@@ -34,7 +34,7 @@ TfrmMain* frmMain = nullptr;
 namespace {
 
 // The settings file keeps the window's outer bounds in one section.
-const char* const kSettingsSection = "SYSTEM";
+const char* const SettingsSection = "SYSTEM";
 
 // The settings file of this run; its folder is made on the first write
 // when it is the user's configuration folder.
@@ -47,7 +47,7 @@ TIniFile settingsFile()
 
 // Neither the user nor the settings make the window smaller than this,
 // frame included.
-constexpr QSize kMinimumOuterSize(500, 400);
+constexpr QSize MinimumOuterSize(500, 400);
 
 // Keeps the brush still while a handler waits for the user: a message box
 // or dialog runs its own event loop, which would go on delivering ticks.
@@ -92,7 +92,7 @@ int mnemonicKey(const QString& caption)
 TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TfrmMain>())
 {
     createControls();
-    m_frame = new FrameGeometry(*this, kMinimumOuterSize);
+    m_frame = new FrameGeometry(*this, MinimumOuterSize);
     createDialogs();
     bindEvents();
     // The creation handler runs at the end of construction; an error in it
@@ -216,7 +216,7 @@ void TfrmMain::FormCreate(QObject*)
         // are one copy's; each takes effect before the next is applied.
         const TIniFile settings = settingsFile();
         const std::vector<int32_t> saved =
-            settings.ReadIntegers(kSettingsSection, {{"Top", 0}, {"Left", 0}, {"Width", 500}, {"Height", 400}});
+            settings.ReadIntegers(SettingsSection, {{"Top", 0}, {"Left", 0}, {"Width", 500}, {"Height", 400}});
         m_frame->setTop(saved[0]);
         m_frame->setLeft(saved[1]);
         m_frame->setWidth(saved[2]);
@@ -238,10 +238,10 @@ void TfrmMain::FormClose(QObject*, TCloseAction&)
     // closing at the same moment never mixes its values with ours; a failed
     // write raises, which leaves the window open.
     TIniFile settings = settingsFile();
-    settings.WriteIntegers(kSettingsSection, {{"Top", m_frame->Top()},
-                                              {"Left", m_frame->Left()},
-                                              {"Width", m_frame->Width()},
-                                              {"Height", m_frame->Height()}});
+    settings.WriteIntegers(SettingsSection, {{"Top", m_frame->Top()},
+                                             {"Left", m_frame->Left()},
+                                             {"Width", m_frame->Width()},
+                                             {"Height", m_frame->Height()}});
 }
 
 void TfrmMain::FormCloseQuery(QObject*, bool& CanClose)
