@@ -350,6 +350,33 @@ private:
     bool m_complete = false;
 };
 
+// What the next setup dialog starts from: the printer's settings as the
+// dialog is shown them. The dialog is cancelled, so nothing changes.
+struct SetupShown {
+    QString printerName;
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    QPageSize::PageSizeId pageSize = QPageSize::Custom;
+};
+
+SetupShown shownInSetup(TPrinter& printer)
+{
+    SetupShown shown;
+    printer.ExecuteSetup([&](QPrinter& current) {
+        shown = {current.printerName(), current.pageLayout().orientation(), current.pageLayout().pageSize().id()};
+        return false;
+    });
+    return shown;
+}
+
+// Chooses an orientation in the setup dialog and confirms it.
+void chooseInSetup(TPrinter& printer, QPageLayout::Orientation orientation)
+{
+    QVERIFY(printer.ExecuteSetup([&](QPrinter& current) {
+        current.setPageOrientation(orientation);
+        return true;
+    }));
+}
+
 QRect nonWhiteBox(const QImage& image)
 {
     QRect box;
@@ -705,13 +732,12 @@ void PrintTest::printsOnThePrintableAreaOfTheSheet()
         chosen.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
         return true;
     }));
-    QCOMPARE(printer.qtPrinter()->printerName(), queue);
+    QCOMPARE(shownInSetup(printer).printerName, queue);
     printer.BeginDoc();
     drawBitmapStretched(printer.Canvas(), printer.PageRect(), paper);
     printer.EndDoc();
     // The printer keeps the settings it was given.
-    QCOMPARE(printer.qtPrinter()->pageLayout().orientation(),
-             landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    QCOMPARE(shownInSetup(printer).orientation, landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
 
     PrintedJob job;
     waitForJobAndRead(++m_finished, job);
@@ -771,10 +797,9 @@ void PrintTest::theQueuesDefaultsStartThePrinter()
     const QueueDefaultsBack defaultsBack;
     QueueDefaultsBack::set(QStringLiteral("Letter"), 4);
     TPrinter printer(m_desktop);
-    printer.TakeDefaultPrinter();
-    QVERIFY(printer.qtPrinter());
-    QCOMPARE(printer.qtPrinter()->pageLayout().orientation(), QPageLayout::Landscape);
-    QCOMPARE(printer.qtPrinter()->pageLayout().pageSize().id(), QPageSize::Letter);
+    const SetupShown first = shownInSetup(printer);
+    QCOMPARE(first.orientation, QPageLayout::Landscape);
+    QCOMPARE(first.pageSize, QPageSize::Letter);
 
     const Bitmap paper = cornerPaper(32, 16, 24);
     printer.BeginDoc();
@@ -789,12 +814,12 @@ void PrintTest::theQueuesDefaultsStartThePrinter()
 
     QueueDefaultsBack::set(QStringLiteral("A4"), 3);
     TPrinter portrait(m_desktop);
-    portrait.TakeDefaultPrinter();
-    QCOMPARE(portrait.qtPrinter()->pageLayout().orientation(), QPageLayout::Portrait);
-    QCOMPARE(portrait.qtPrinter()->pageLayout().pageSize().id(), QPageSize::A4);
+    const SetupShown firstPortrait = shownInSetup(portrait);
+    QCOMPARE(firstPortrait.orientation, QPageLayout::Portrait);
+    QCOMPARE(firstPortrait.pageSize, QPageSize::A4);
 
     // Landscape chosen on a portrait queue: the page lies the same way.
-    portrait.qtPrinter()->setPageOrientation(QPageLayout::Landscape);
+    chooseInSetup(portrait, QPageLayout::Landscape);
     portrait.BeginDoc();
     drawBitmapStretched(portrait.Canvas(), portrait.PageRect(), paper);
     portrait.EndDoc();

@@ -71,10 +71,6 @@ public:
     // page in landscape.
     TRect PageRect() const { return m_pageRect; }
 
-    // Qt's printer object under this one: the current printer with the
-    // settings the setup dialog edits; null before TakeDefaultPrinter.
-    QPrinter* qtPrinter() { return m_qtPrinter.get(); }
-
 private:
     void dropDocument();
 
