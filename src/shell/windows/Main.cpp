@@ -25,6 +25,7 @@
 #include <QSessionManager>
 #include <QToolButton>
 
+#include <cstdint>
 #include <exception>
 #include <utility>
 #include <vector>
@@ -215,7 +216,7 @@ void TfrmMain::FormCreate(QObject*)
         // The four values come from one reading of the file, so all of them
         // are one copy's; each takes effect before the next is applied.
         const TIniFile settings = settingsFile();
-        const std::vector<int32_t> saved =
+        const std::vector<std::int32_t> saved =
             settings.ReadIntegers(SettingsSection, {{"Top", 0}, {"Left", 0}, {"Width", 500}, {"Height", 400}});
         m_frame->setTop(saved[0]);
         m_frame->setLeft(saved[1]);

@@ -2,6 +2,7 @@
 
 #include "x11/X11Connection.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -13,7 +14,7 @@ namespace x11frame {
 namespace {
 
 constexpr int FrameExtentsCount = 4; // left, right, top, bottom
-constexpr uint32_t MaxSupportedAtoms = 1024;
+constexpr std::uint32_t MaxSupportedAtoms = 1024;
 
 // xcb replies are malloc'ed and must be freed.
 struct FreeDeleter {
@@ -30,7 +31,7 @@ xcb_window_t rootOf(xcb_connection_t* c)
 xcb_atom_t atom(xcb_connection_t* c, const char* name)
 {
     const Reply<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr));
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr));
     return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
@@ -77,7 +78,7 @@ std::optional<QMargins> frameExtents(WId window)
         nullptr));
     if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != FrameExtentsCount * 4)
         return std::nullopt;
-    const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+    const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
     return QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
 }
 
