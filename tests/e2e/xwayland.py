@@ -35,8 +35,6 @@ TITLE_BAR_GRIP = 12
 CORNER = 64
 # Samples of the window's place, half a second apart, that must agree.
 STEADY_SAMPLES = 4
-# How long the pointer rests where it was moved before a button goes down.
-POINTER_SETTLE_SECONDS = 0.3
 
 
 def main_window(app, xdisplay, timeout=20.0):
@@ -70,10 +68,24 @@ def paper_centre(window):
     return (client.width // 2, harness.PAPER_TOP + (client.height - harness.PAPER_TOP) // 2)
 
 
+def point_at(session, weston, where):
+    """Moves the session's pointer to `where` (weston's screen, on a window
+    of Xwayland's) and waits until weston has handed the move on to
+    Xwayland. weston's X11 backend takes a button where it last saw the
+    pointer: a button sent before the move has come through lands at the old
+    place (its panel's launcher, say) however long the test sleeps first on
+    a busy machine."""
+    session.mouse_move(*weston.to_session(*where))
+    xdisplay = weston.x_display()
+    harness.wait_until(lambda: xdisplay.pointer() == tuple(where), 10,
+                       "Xwayland to see the pointer at %s" % (where,))
+
+
 def press_at_centre(session, weston, window):
     """A 1 s press at the paper's centre (the session's pointer is weston's
     seat); the disc's diameter."""
     centre = paper_centre(window)
+    point_at(session, weston, window.to_screen(*centre))
     session.press_for(*weston.to_session(*window.to_screen(*centre)), seconds=PRESS_SECONDS)
     diameter = brush.measure_disc(window, centre, EXPECTED)
     # The brush tapers back to nothing on the paper before the cursor leaves
@@ -83,13 +95,8 @@ def press_at_centre(session, weston, window):
 
 
 def clear(session, weston, window):
-    # weston's X11 backend takes a button where it last saw the pointer: a
-    # click right after the move can land at the old place (its panel's
-    # launcher, say), so the pointer comes to rest on the button first.
-    button = weston.to_session(*window.to_screen(*harness.button_middle("Clear")))
-    session.mouse_move(*button)
-    time.sleep(POINTER_SETTLE_SECONDS)
-    session.click(*button)
+    point_at(session, weston, window.to_screen(*harness.button_middle("Clear")))
+    session.xdotool("click", 1)
     centre = paper_centre(window)
     harness.wait_until(lambda: window.screenshot().pixel(*centre) == harness.WHITE, 10,
                        "a fresh white paper after Clear")
@@ -99,6 +106,7 @@ def drag_by_title_bar(session, weston, window, to):
     """Drags the window's title bar so that the window's top-left corner
     goes to `to` (screen coordinates), in small steps as a hand does."""
     before = window.client_rect()
+    point_at(session, weston, (before.x + 100, before.y - TITLE_BAR_GRIP))
     grip = weston.to_session(before.x + 100, before.y - TITLE_BAR_GRIP)
     session.drag(grip[0], grip[1], grip[0] + to[0] - before.x, grip[1] + to[1] - before.y, steps=20)
 
