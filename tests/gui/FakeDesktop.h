@@ -97,13 +97,6 @@ public:
         return printerAnswer ? printerAnswer(printer) : false;
     }
 
-    QPoint CursorPos() override
-    {
-        if (beforeCursor)
-            beforeCursor();
-        return cursor;
-    }
-
     // Where the display server has the window's own area on the screen,
     // when a window manager moved it without telling the program (weston's
     // Xwayland): the cursor on a widget is then worked out from this place,
@@ -116,9 +109,11 @@ public:
     {
         if (pointerNowhere)
             return std::nullopt;
+        if (beforeCursor)
+            beforeCursor();
         if (!windowOnServer)
-            return Desktop::CursorPosOn(widget);
-        const QPoint inWindow = CursorPos() - *windowOnServer;
+            return QPointF(widget.mapFromGlobal(cursor));
+        const QPoint inWindow = cursor - *windowOnServer;
         return QPointF(inWindow - widget.mapTo(widget.window(), QPoint(0, 0)));
     }
 

@@ -47,7 +47,7 @@ public:
     }
     bool Execute(FileDialog&) override { return false; }
     int ShowModal(QDialog&, QWidget*) override { return 0; }
-    QPoint CursorPos() override { return QPoint(-10000, -10000); }
+    std::optional<QPointF> CursorPosOn(const QWidget&) override { return std::nullopt; }
     bool LeftButtonHeld() override { return false; }
     int DisplayBitsPerPixel() override { return 32; }
     bool executePrinterSetup(QPrinter& printer) override

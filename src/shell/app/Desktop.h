@@ -4,10 +4,8 @@
 
 #include <QPageLayout>
 #include <QPageSize>
-#include <QPoint>
 #include <QPointF>
 #include <QString>
-#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -16,6 +14,7 @@
 
 class QDialog;
 class QPrinter;
+class QWidget;
 
 // Message box flags and answers: the buttons in the low four bits, the icon
 // in the next four; an answer names the button pressed.
@@ -90,20 +89,13 @@ public:
     // nothing.
     virtual bool executePrinterSetup(QPrinter& printer) = 0;
 
-    // The mouse cursor's position on the screen, in logical pixels.
-    virtual QPoint CursorPos() = 0;
-
     // The mouse cursor's position relative to the widget's top-left corner,
     // in the widget's logical pixels (fractions where a logical pixel spans
     // several of the screen's); empty when the pointer is over none of the
-    // program's windows and the desktop cannot tell where it is (Wayland). A
-    // desktop whose window manager may move a window without telling the
-    // program asks the display server where the window is; this default
-    // trusts the place the program was last told.
-    virtual std::optional<QPointF> CursorPosOn(const QWidget& widget)
-    {
-        return QPointF(widget.mapFromGlobal(CursorPos()));
-    }
+    // program's windows and the desktop cannot tell where it is (Wayland).
+    // Where a window manager may move a window without telling the program,
+    // the display server is asked where the window is.
+    virtual std::optional<QPointF> CursorPosOn(const QWidget& widget) = 0;
 
     // Whether the left button is held, as far as the event queue has told.
     virtual bool LeftButtonHeld() = 0;

@@ -146,11 +146,6 @@ bool QtDesktop::executePrinterSetup(QPrinter& printer)
     return dialog.exec() == QDialog::Accepted;
 }
 
-QPoint QtDesktop::CursorPos()
-{
-    return QCursor::pos();
-}
-
 // On X11 the X server says where the pointer is on the widget's window, in
 // one round trip, and the widget's place within its window is the
 // program's own layout: the window's place on the screen, which the window

@@ -21,7 +21,6 @@ public:
     PrinterDefaults printerDefaults(const QString& name) override;
     bool printerInstalled(const QString& name) override;
     bool executePrinterSetup(QPrinter& printer) override;
-    QPoint CursorPos() override;
     std::optional<QPointF> CursorPosOn(const QWidget& widget) override;
     bool LeftButtonHeld() override;
     int DisplayBitsPerPixel() override;
