@@ -666,24 +666,22 @@ Bitmap refusingWhatDoesNotFit(Read read)
 
 Bitmap decodeBmp(const std::uint8_t* data, std::size_t size, BmpFileInfo* file)
 {
-    BmpFileInfo info;
-    Bitmap picture;
-    if (size != 0)
-        picture = refusingWhatDoesNotFit([&] { return decode(data, size, info); });
-    if (file)
-        *file = std::move(info);
-    return picture;
+    BmpFileInfo unasked;
+    BmpFileInfo& info = file ? *file : unasked;
+    info = BmpFileInfo();
+    if (size == 0)
+        return Bitmap();
+    return refusingWhatDoesNotFit([&] { return decode(data, size, info); });
 }
 
 Bitmap readBmpFile(const InputFile& file, BmpFileInfo* fileInfo, std::size_t headBytes)
 {
-    BmpFileInfo info;
-    Bitmap picture;
-    if (file.size() != 0)
-        picture = refusingWhatDoesNotFit([&] { return read(file, headBytes, info); });
-    if (fileInfo)
-        *fileInfo = std::move(info);
-    return picture;
+    BmpFileInfo unasked;
+    BmpFileInfo& info = fileInfo ? *fileInfo : unasked;
+    info = BmpFileInfo();
+    if (file.size() == 0)
+        return Bitmap();
+    return refusingWhatDoesNotFit([&] { return read(file, headBytes, info); });
 }
 
 std::vector<std::uint8_t> encodeBmp(const Bitmap& picture, const BmpFileInfo& file)

@@ -9,7 +9,6 @@
 #include "program/Messages.h"
 
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -55,24 +54,21 @@ void savePicture(const Bitmap& paper, const std::string& path, PictureFormat for
 
 Bitmap loadPicture(const std::string& path, PictureFormat format, const DisplayFormat& display, BmpFileInfo* bmpFile)
 {
+    BmpFileInfo unasked;
+    BmpFileInfo& info = bmpFile ? *bmpFile : unasked;
+    info = BmpFileInfo();
     if (format == PictureFormat::Bmp) {
         // Read in place: a large picture costs its own memory once, not the
         // file's bytes beside it.
         InputFile file(path);
         checkOpened(file, path);
-        BmpFileInfo info;
         Bitmap picture = readBmpFile(file, &info);
         // Run-length pictures are decoded as the display shows them; the
         // file itself is kept for saving back while nothing is drawn.
         if (info.isRunLength() && picture.bitsPerPixel() != display.bitsPerPixel)
-            picture = display.converted(picture);
-        if (bmpFile)
-            *bmpFile = std::move(info);
+            return display.converted(picture);
         return picture;
     }
     const FileBytes bytes = readPictureFile(path);
-    Bitmap picture = decodeJpeg(bytes.data(), bytes.size(), display.isPaletted());
-    if (bmpFile)
-        *bmpFile = BmpFileInfo();
-    return picture;
+    return decodeJpeg(bytes.data(), bytes.size(), display.isPaletted());
 }
