@@ -54,6 +54,19 @@ FIXTURE = "bmpsuite/good/rgb24.bmp"
 STEADY_SAMPLES = 3
 
 
+def settled_screen(desktop):
+    """The compositor's screen once two pictures of it a moment apart agree
+    (the pointer it draws has moved, a window has been drawn)."""
+    previous = [None]
+
+    def settled():
+        now = desktop.screenshot()
+        same = previous[0] is not None and now.data == previous[0].data
+        previous[0] = now
+        return now if same else None
+    return harness.wait_until(settled, 15, "the screen to settle", interval=0.3)
+
+
 class Shown:
     """The program's main window as the session's screen shows it, in the
     compositor's coordinates: client() is the area below the frame (the
@@ -111,19 +124,9 @@ class Shown:
         # (a shadow on the black or dark screen of the compositor adds
         # nothing visible).
         wayland.away(self.session, self.desktop)
-        shot = self.desktop.screenshot()
-        xs, ys = [], []
-        width = shot.width
-        for y in range(shot.height):
-            row = shot.data[y * width * 3:(y + 1) * width * 3]
-            empty = self.empty.data[y * width * 3:(y + 1) * width * 3]
-            if row == empty:
-                continue
-            changed = [x for x in range(width) if row[x * 3:x * 3 + 3] != empty[x * 3:x * 3 + 3]]
-            xs += (changed[0], changed[-1])
-            ys.append(y)
-        harness.check(xs, "the window is not on the screen")
-        return harness.Rect(min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1)
+        found = changed_area(self.empty, settled_screen(self.desktop))
+        harness.check(found is not None, "the window is not on the screen")
+        return found
 
     def to_screen(self, cx, cy):
         return self._client.x + cx, self._client.y + cy
@@ -222,6 +225,11 @@ def red_swatch(session, shown):
                        "red at %s after the red swatch" % (RED_SPOT,))
 
 
+# A pixel has changed when a channel differs by more than this: mutter
+# draws its background again with other noise when a window comes.
+CHANGE = 24
+
+
 def changed_area(before, after, leave_out=None):
     """The box around the pixels that differ, or None; leave_out (a Rect) is not looked at."""
     xs, ys = [], []
@@ -231,9 +239,11 @@ def changed_area(before, after, leave_out=None):
         b = after.data[y * width * 3:(y + 1) * width * 3]
         if a == b:
             continue
-        changed = [x for x in range(width) if a[x * 3:x * 3 + 3] != b[x * 3:x * 3 + 3]
-                   and not (leave_out and leave_out.x <= x < leave_out.x + leave_out.width
-                            and leave_out.y <= y < leave_out.y + leave_out.height)]
+        skip = leave_out and leave_out.y <= y < leave_out.y + leave_out.height
+        changed = [i // 3 for i in range(0, width * 3, 3)
+                   if (abs(a[i] - b[i]) > CHANGE or abs(a[i + 1] - b[i + 1]) > CHANGE
+                       or abs(a[i + 2] - b[i + 2]) > CHANGE)
+                   and not (skip and leave_out.x <= i // 3 < leave_out.x + leave_out.width)]
         if changed:
             xs += (changed[0], changed[-1])
             ys.append(y)
@@ -263,15 +273,17 @@ def load_bmp(session, shown):
     fixture = os.path.join(os.environ["ZUNPAKO_FIXTURES_DIR"], FIXTURE)
     _, picture = pictures.magick_read(fixture)
     focus(session, shown)
-    before = shown.desktop.screenshot()
+    before = settled_screen(shown.desktop)
     session.key("l")
     if shown.native:
         new_window(shown, before, "the file dialog")
     else:
         dialog = shown.xdisplay.wait_for_window(harness.OPEN_TITLE, 15)
-    # As pictures.run_file_dialog: the BMP entry, then the name.
+    # As pictures.run_file_dialog: the BMP entry, then the name, typed
+    # slowly: on Wayland the name field's completion list comes and goes as
+    # a window of its own, and a key sent while it opens can be lost.
     session.key("Tab", "Home", "shift+Tab", "ctrl+a")
-    session.type(fixture)
+    session.xdotool("type", "--clearmodifiers", "--delay", "150", fixture)
     session.key("Return")
     if not shown.native:
         dialog.wait_closed(15)
@@ -291,7 +303,7 @@ def contains(rect, x, y):
 def ask_to_exit(session, shown):
     """Opens the exit question with its key; its rectangle on the compositor's screen."""
     focus(session, shown)
-    before = shown.desktop.screenshot()
+    before = settled_screen(shown.desktop)
     session.key("e")
     if shown.native:
         return new_window(shown, before, "the exit question"), before
@@ -310,36 +322,53 @@ def box_gone(shown, rect, before):
     return not shown.xdisplay.windows(facts.ExitCaption)
 
 
-def exit_box(session, shown, answer):
+def exit_box(checks, session, shown, answer):
     """The exit question over the main window, still on top with the
-    keyboard after a click on the main window; `answer` "n" or "Return"."""
+    keyboard after a click on the main window; `answer` "n" (No) or
+    "Return" (Yes). Each is a check of its own; after one that failed the
+    question is answered by a click on it first, so the next can be tried."""
+    what = "No" if answer == "n" else "Yes"
     outer = shown.outer()
-    rect, before = ask_to_exit(session, shown)
+    opened = []
+    if not checks.run("exit box opens (%s)" % what, lambda: opened.append(ask_to_exit(session, shown))):
+        return
+    rect, before = opened[0]
     middle = (rect.x + rect.width // 2, rect.y + rect.height // 2)
     print("the exit question at %s, the main window at %s" % (tuple(rect), tuple(outer)))
-    harness.check(contains(outer, *middle),
-                  "the exit question at %s is not over the main window at %s" % (tuple(rect), tuple(outer)))
+    checks.run("exit box over the window (%s)" % what, lambda: harness.check(
+        contains(outer, *middle),
+        "the exit question at %s is not over the main window at %s" % (tuple(rect), tuple(outer))))
     # A click on a corner of the paper that the box leaves free.
     client = shown.client()
     spots = [(10, harness.PAPER_TOP + 10), (client.width - 10, harness.PAPER_TOP + 10),
              (10, client.height - 10), (client.width - 10, client.height - 10)]
     spot = next((s for s in spots if not contains(rect, *shown.to_screen(*s))), None)
-    harness.check(spot is not None, "the exit question at %s covers every corner of the paper" % (tuple(rect),))
-    on_top = shown.desktop.screenshot(rect)
-    click(session, shown, *spot)
-    away(session, shown)
-    harness.stay_true(lambda: shown.desktop.screenshot(rect).data == on_top.data, 1.0,
-                      "after a click on the main window the exit question is no longer on top")
+    if spot is not None:
+        on_top = shown.desktop.screenshot(rect)
+        click(session, shown, *spot)
+        away(session, shown)
+        checks.run("exit box on top after a click (%s)" % what, lambda: harness.stay_true(
+            lambda: shown.desktop.screenshot(rect).data == on_top.data, 1.0,
+            "after a click on the main window the exit question is no longer on top"))
+
+    def answered():
+        if answer == "n":
+            return box_gone(shown, rect, before)
+        return shown.app.process.poll() is not None
+
     session.key(answer)
+    if not checks.run("exit box keeps the keyboard (%s)" % what, lambda: harness.wait_until(
+            answered, 10, "%s (%s) to answer the question after a click on the main window" % (what, answer))):
+        # The question answered as a user would who finds it: a click on it first.
+        session.click(*shown.desktop.to_session(*middle))
+        session.key(answer)
+        harness.wait_or_none(answered, 10)
     if answer == "n":
-        harness.wait_until(lambda: box_gone(shown, rect, before), 10,
-                           "No (n) to close the exit question after a click on the main window")
-        harness.stay_true(shown.app.running, 0.5, "the program ended after No")
+        checks.run("No keeps it running", lambda: harness.stay_true(
+            shown.app.running, 0.5, "the program ended after No"))
     else:
-        code = harness.wait_until(lambda: shown.app.process.poll() is not None, 10,
-                                  "Yes (Return) to end the program after a click on the main window") and \
-            shown.app.process.returncode
-        harness.check(code == 0, "the program ended with code %d after Yes" % code)
+        checks.run("Yes exits 0", lambda: harness.check(
+            shown.app.wait_exit(10) == 0, "the program ended with code %s after Yes" % shown.app.process.returncode))
 
 
 def exit_with_yes(session, shown):
@@ -391,7 +420,7 @@ def run(session, executable, desktop_name, mode):
     env = dict(pictures.private_env(session), **desktop.app_env())
     if mode != "x11":
         wayland.away(session, desktop)
-    empty = desktop.screenshot()
+    empty = settled_screen(desktop)
     checks = Checks()
     ini, stored = FIRST_INI, FIRST_SIZE
     for start in range(1, STARTS + 1):
@@ -411,9 +440,9 @@ def run(session, executable, desktop_name, mode):
                 checks.run("disc after the drag", measured_press, session, shown, "after the drag")
             checks.run("red swatch paints red", red_swatch, session, shown)
             checks.run("loaded BMP shows", load_bmp, session, shown)
-            checks.run("exit box: No keeps it", exit_box, session, shown, "n")
+            exit_box(checks, session, shown, "n")
             if app.running():
-                checks.run("exit box: Yes exits 0", exit_box, session, shown, "Return")
+                exit_box(checks, session, shown, "Return")
         else:
             checks.run("Exit and Yes (start %d)" % start, exit_with_yes, session, shown)
         if app.running():

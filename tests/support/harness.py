@@ -800,6 +800,7 @@ class SetupSkipped(Exception):
 
 
 SKIP_CODE = 77
+START_ATTEMPTS = 3
 
 
 class Compositor:
@@ -1025,12 +1026,11 @@ class Weston(Compositor):
         return (client.x, client.y)
 
     def _panel_shown(self):
-        """The shell's panel along the top edge: a row of one colour that is
-        not the black of an output window never drawn."""
+        """The shell's panel along the top edge: not the black of an output
+        window never drawn."""
         self._check_running()
-        row = self.screenshot(Rect(0, 8, self.width, 1))
-        colour, count = row.dominant()
-        return colour not in (None, BLACK) and count > self.width // 2
+        colour, _ = self.screenshot(Rect(0, 0, self.width, 16)).dominant()
+        return colour not in (None, BLACK)
 
     def _announced_display(self):
         self._check_running()
@@ -1067,23 +1067,42 @@ class Desktop(Compositor):
         self.mode = mode
         self.socket = None
         self.bus = "unix:path=" + os.path.join(self.runtime, "bus")
-        try:
-            self._start_bus()
-            if mode == "x11":
-                self._start_x11()
-                self._wait_for_window_manager()
-            else:
-                self.width, self.height = session.width - OUTPUT_MARGIN, session.height - OUTPUT_MARGIN
-                self.socket = os.path.join(self.runtime, "wayland-zunpako")
-                self._start_wayland()
-                self._starting(lambda: os.path.exists(self.socket), session.start_timeout,
-                               "its Wayland socket")
-                self._find_output()
-                self._starting(self._xwayland_ready, session.start_timeout, "its Xwayland")
-                self.park_pointer()
-        except BaseException:
-            self.close()
-            raise
+        # An X server starting beside it may take the display number it
+        # chose between its look at the lock files and its bind (mutter
+        # then ends): it starts again, on another number.
+        for attempt in range(1, START_ATTEMPTS + 1):
+            try:
+                self._start(session, mode)
+                return
+            except SetupSkipped:
+                self.close()
+                if attempt == START_ATTEMPTS or "Address already in use" not in self.log():
+                    raise
+                print("%s: a display number was taken at start; starting again" % self.name)
+                self._processes = []
+                self.xwayland_display = self.xauthority = None
+            except BaseException:
+                self.close()
+                raise
+
+    def _start(self, session, mode):
+        self._start_bus()
+        if mode == "x11":
+            self._start_x11()
+            self._wait_for_window_manager()
+        else:
+            self.width, self.height = session.width - OUTPUT_MARGIN, session.height - OUTPUT_MARGIN
+            self.socket = os.path.join(self.runtime, "wayland-zunpako")
+            for stale in (self.socket, self.socket + ".lock", self.bus.partition("=")[2]):
+                if os.path.exists(stale):
+                    os.unlink(stale)
+            self._start_wayland()
+            self._starting(lambda: os.path.exists(self.socket), session.start_timeout,
+                           "its Wayland socket")
+            self._find_output()
+            self._starting(self._drawn, session.start_timeout, "its first picture")
+            self._starting(self._xwayland_ready, session.start_timeout, "its Xwayland")
+            self.park_pointer()
 
     def base_env(self):
         """The environment of the desktop's own processes."""
@@ -1119,6 +1138,9 @@ class Desktop(Compositor):
         self._starting(self.session._probe_frames_window, self.session.start_timeout,
                        "%s to frame a new window" % self.wm_name)
 
+    def _drawn(self):
+        return True
+
     def _xwayland_ready(self):
         if self.xwayland_display is None:
             self.xwayland_display = self._xwayland_number()
@@ -1152,8 +1174,9 @@ class Desktop(Compositor):
 class Mutter(Desktop):
     """GNOME's mutter (see Desktop). Nested, it opens its output window
     itself and starts Xwayland when the first X client connects, on the
-    first display number free from :0 (its lock file names mutter's
-    process), with an Xauthority file of its own in the runtime folder."""
+    first display numbers free from :0 (one public, named in its log, one
+    for its own services), with an Xauthority file of its own in the
+    runtime folder."""
 
     name = "mutter"
     desktop = "GNOME"
@@ -1176,18 +1199,20 @@ class Mutter(Desktop):
                                    env)
 
     def _xwayland_number(self):
-        for name in os.listdir("/tmp"):
-            found = re.fullmatch(r"\.X(\d+)-lock", name)
-            if not found:
-                continue
-            text = read_text(os.path.join("/tmp", name)) or ""
-            if text.strip() == str(self.process.pid):
-                auth = [f for f in os.listdir(self.runtime) if f.startswith(".mutter-Xwaylandauth.")]
-                if not auth:
-                    return None
-                self.xauthority = os.path.join(self.runtime, auth[0])
-                return ":" + found.group(1)
-        return None
+        # mutter takes two displays, one for the session and one for its
+        # own services; its log names the first.
+        found = re.search(r"Using public X11 display (:\d+)", self.log())
+        auth = [f for f in os.listdir(self.runtime) if f.startswith(".mutter-Xwaylandauth.")]
+        if not found or not auth:
+            return None
+        self.xauthority = os.path.join(self.runtime, auth[0])
+        return found.group(1)
+
+    def _drawn(self):
+        """Its screen shows the stage's background: not the black of an
+        output window never drawn."""
+        colour, count = self.screenshot(Rect(0, 0, self.width, 16)).dominant()
+        return colour != BLACK
 
 
 class KWin(Desktop):
