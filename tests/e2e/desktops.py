@@ -54,13 +54,14 @@ FIXTURE = "bmpsuite/good/rgb24.bmp"
 STEADY_SAMPLES = 3
 
 
-def settled_screen(desktop):
-    """The compositor's screen once two pictures of it a moment apart agree
-    (the pointer it draws has moved, a window has been drawn)."""
+def settled_screen(desktop, rect=None):
+    """The compositor's screen (or the part in rect) once two pictures of
+    it a moment apart agree (the pointer it draws has moved, a window has
+    been drawn)."""
     previous = [None]
 
     def settled():
-        now = desktop.screenshot()
+        now = desktop.screenshot(rect)
         same = previous[0] is not None and now.data == previous[0].data
         previous[0] = now
         return now if same else None
@@ -344,7 +345,7 @@ def exit_box(checks, session, shown, answer):
              (10, client.height - 10), (client.width - 10, client.height - 10)]
     spot = next((s for s in spots if not contains(rect, *shown.to_screen(*s))), None)
     if spot is not None:
-        on_top = shown.desktop.screenshot(rect)
+        on_top = settled_screen(shown.desktop, rect)   # a compositor may fade it in
         click(session, shown, *spot)
         away(session, shown)
         checks.run("exit box on top after a click (%s)" % what, lambda: harness.stay_true(

@@ -1068,16 +1068,19 @@ class Desktop(Compositor):
         self.socket = None
         self.bus = "unix:path=" + os.path.join(self.runtime, "bus")
         # An X server starting beside it may take the display number it
-        # chose between its look at the lock files and its bind (mutter
-        # then ends): it starts again, on another number.
+        # chose between its look at the lock files and its bind, and mutter
+        # gives up after 50 numbers in use: it starts again.
         for attempt in range(1, START_ATTEMPTS + 1):
             try:
                 self._start(session, mode)
                 return
             except SetupSkipped:
                 self.close()
-                if attempt == START_ATTEMPTS or "Address already in use" not in self.log():
+                log = self.log()
+                if attempt == START_ATTEMPTS or not ("Address already in use" in log
+                                                     or "Failed to create an X lock file" in log):
                     raise
+                time.sleep(attempt)  # for the servers of other tests to come up or go
                 print("%s: a display number was taken at start; starting again" % self.name)
                 self._processes = []
                 self.xwayland_display = self.xauthority = None
@@ -1120,10 +1123,20 @@ class Desktop(Compositor):
         return env
 
     def _start_bus(self):
-        path = self.bus.partition("=")[2]
-        self._spawn("dbus", ["dbus-daemon", "--session", "--nofork", "--address=" + self.bus],
-                    self.base_env())
-        self._starting(lambda: os.path.exists(path), self.session.start_timeout, "its session bus")
+        # dbus-daemon prints its address once it takes connections.
+        read_end, write_end = os.pipe()
+        try:
+            self._spawn("dbus", ["dbus-daemon", "--session", "--nofork", "--address=" + self.bus,
+                                 "--print-address=%d" % write_end], self.base_env(), pass_fds=(write_end,))
+            os.close(write_end)
+            write_end = None
+            ready, _, _ = select.select([read_end], [], [], self.session.start_timeout)
+            if not ready or not os.read(read_end, 4096):
+                raise SetupSkipped("dbus-daemon did not start:\n" + self.log()[-3000:])
+        finally:
+            os.close(read_end)
+            if write_end is not None:
+                os.close(write_end)
 
     def _wait_for_window_manager(self):
         """Up once it has taken the screen from openbox and frames a new window."""
@@ -1260,7 +1273,8 @@ class KWin(Desktop):
     def _bind_x_sockets(self):
         import socket
         os.makedirs("/tmp/.X11-unix", mode=0o1777, exist_ok=True)
-        for number in range(10, 1000):
+        # From 100 up: mutter and the X servers of other tests count from 0.
+        for number in range(100, 1000):
             lock = "/tmp/.X%d-lock" % number
             try:
                 fd = os.open(lock, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o444)
