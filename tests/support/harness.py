@@ -1089,16 +1089,17 @@ class Desktop(Compositor):
                 raise
 
     def _start(self, session, mode):
+        self.socket = None if mode == "x11" else os.path.join(self.runtime, "wayland-zunpako")
+        # What an earlier attempt left.
+        for stale in (self.socket, self.socket and self.socket + ".lock", self.bus.partition("=")[2]):
+            if stale and os.path.exists(stale):
+                os.unlink(stale)
         self._start_bus()
         if mode == "x11":
             self._start_x11()
             self._wait_for_window_manager()
         else:
             self.width, self.height = session.width - OUTPUT_MARGIN, session.height - OUTPUT_MARGIN
-            self.socket = os.path.join(self.runtime, "wayland-zunpako")
-            for stale in (self.socket, self.socket + ".lock", self.bus.partition("=")[2]):
-                if os.path.exists(stale):
-                    os.unlink(stale)
             self._start_wayland()
             self._starting(lambda: os.path.exists(self.socket), session.start_timeout,
                            "its Wayland socket")
