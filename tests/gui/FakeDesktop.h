@@ -34,6 +34,7 @@ public:
     std::vector<FileDialog> fileDialogs;
     // Answers a file dialog; by default cancels it.
     std::function<bool(FileDialog&)> fileAnswer;
+    QWidget* fileDialogOwner = nullptr; // the owner of the last file dialog
 
     std::function<int(QDialog&)> modalAnswer;
     int modalCount = 0;
@@ -47,6 +48,7 @@ public:
 
     std::function<bool(QPrinter&)> printerAnswer; // by default cancels
     int printerSetups = 0;
+    QWidget* printerSetupOwner = nullptr; // the owner of the last print setup dialog
 
     QPoint cursor{-1000, -1000};
     bool leftButton = false;
@@ -60,9 +62,10 @@ public:
         return (flags & 0x0F) == MB_YESNO ? IDYES : IDOK;
     }
 
-    bool Execute(FileDialog& dialog) override
+    bool Execute(FileDialog& dialog, QWidget* owner) override
     {
         fileDialogs.push_back(dialog);
+        fileDialogOwner = owner;
         return fileAnswer ? fileAnswer(dialog) : false;
     }
 
@@ -91,9 +94,10 @@ public:
 
     bool printerInstalled(const QString& name) override { return installedAnswer ? installedAnswer(name) : true; }
 
-    bool executePrinterSetup(QPrinter& printer) override
+    bool executePrinterSetup(QPrinter& printer, QWidget* owner) override
     {
         ++printerSetups;
+        printerSetupOwner = owner;
         return printerAnswer ? printerAnswer(printer) : false;
     }
 

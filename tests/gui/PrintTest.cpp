@@ -45,12 +45,12 @@ public:
         messages.push_back(QString::fromStdString(text));
         return IDOK;
     }
-    bool Execute(FileDialog&) override { return false; }
+    bool Execute(FileDialog&, QWidget*) override { return false; }
     int ShowModal(QDialog&, QWidget*) override { return 0; }
     std::optional<QPointF> CursorPosOn(const QWidget&) override { return std::nullopt; }
     bool LeftButtonHeld() override { return false; }
     int DisplayBitsPerPixel() override { return 32; }
-    bool executePrinterSetup(QPrinter& printer) override
+    bool executePrinterSetup(QPrinter& printer, QWidget*) override
     {
         ++setupCalls;
         return onSetup(printer);

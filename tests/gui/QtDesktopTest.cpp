@@ -154,7 +154,7 @@ private slots:
             name->setText(folder.filePath(typed));
             QTest::keyClick(name, Qt::Key_Return);
         });
-        QVERIFY(desktop.Execute(dialog));
+        QVERIFY(desktop.Execute(dialog, nullptr));
         QCOMPARE(QString::fromStdString(dialog.FileName), folder.filePath(confirmed));
         QCOMPARE(dialog.FilterIndex, entry);
     }

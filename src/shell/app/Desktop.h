@@ -60,11 +60,11 @@ public:
     // alone.
     virtual int MessageBox(const std::string& text, const std::string& caption, unsigned flags, QWidget* owner) = 0;
 
-    // Shows a file dialog; on confirmation updates FileName and FilterIndex
-    // and returns true. A name confirmed without an extension gets the one
-    // of the chosen file-type entry (see confirmedFileName). A cancel
-    // changes nothing.
-    virtual bool Execute(FileDialog& dialog) = 0;
+    // Shows a file dialog, as a dialog of owner as a message box is; on
+    // confirmation updates FileName and FilterIndex and returns true. A name
+    // confirmed without an extension gets the one of the chosen file-type
+    // entry (see confirmedFileName). A cancel changes nothing.
+    virtual bool Execute(FileDialog& dialog, QWidget* owner) = 0;
 
     // Shows a dialog modally, as a dialog of owner as a message box is, and
     // returns its result.
@@ -83,11 +83,11 @@ public:
     // earlier may have been removed since.
     virtual bool printerInstalled(const QString& name) = 0;
 
-    // The print setup dialog on the given printer: the printer, its
-    // properties, paper size and orientation, no page range. True when the
-    // user confirms; the choice is then in the printer. A cancel changes
-    // nothing.
-    virtual bool executePrinterSetup(QPrinter& printer) = 0;
+    // The print setup dialog on the given printer, as a dialog of owner as
+    // a message box is: the printer, its properties, paper size and
+    // orientation, no page range. True when the user confirms; the choice is
+    // then in the printer. A cancel changes nothing.
+    virtual bool executePrinterSetup(QPrinter& printer, QWidget* owner) = 0;
 
     // The mouse cursor's position relative to the widget's top-left corner,
     // in the widget's logical pixels (fractions where a logical pixel spans

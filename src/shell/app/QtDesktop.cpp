@@ -45,7 +45,10 @@ QStringList nameFilters(const std::string& filter)
 // box over the owner instead of on the screen, and making the native window
 // before the first showing would change how Qt places a dialog that moves
 // itself. The dialog's Show comes once its native window exists, the native
-// window's own Show just before it is mapped.
+// window's own Show just before it is mapped: before Qt makes the X window
+// visible, and on Wayland before it makes the window's shell surface, which
+// names its parent when it is made. Either way the compositor knows the
+// parent from the dialog's first frame.
 class OwnerOnShow : public QObject {
 public:
     OwnerOnShow(QWidget& dialog, QWidget* owner) : m_dialog(dialog), m_owner(owner) { dialog.installEventFilter(this); }
@@ -82,10 +85,11 @@ int QtDesktop::MessageBox(const std::string& text, const std::string& caption, u
     return box.execute();
 }
 
-bool QtDesktop::Execute(FileDialog& dialog)
+bool QtDesktop::Execute(FileDialog& dialog, QWidget* owner)
 {
     const bool saving = dialog.kind == FileDialog::Kind::Save;
     QFileDialog box;
+    OwnerOnShow ownership(box, owner);
     box.setOption(QFileDialog::DontUseNativeDialog);
     box.setOption(QFileDialog::DontConfirmOverwrite);
     box.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -134,9 +138,10 @@ bool QtDesktop::printerInstalled(const QString& name)
     return !QPrinterInfo::printerInfo(name).isNull();
 }
 
-bool QtDesktop::executePrinterSetup(QPrinter& printer)
+bool QtDesktop::executePrinterSetup(QPrinter& printer, QWidget* owner)
 {
     QPrintDialog dialog(&printer);
+    OwnerOnShow ownership(dialog, owner);
     // A setup dialog: the whole paper always goes on one page, and the
     // output goes to a printer, not a file.
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);

@@ -15,12 +15,12 @@ public:
     ~QtDesktop() override;
 
     int MessageBox(const std::string& text, const std::string& caption, unsigned flags, QWidget* owner) override;
-    bool Execute(FileDialog& dialog) override;
+    bool Execute(FileDialog& dialog, QWidget* owner) override;
     int ShowModal(QDialog& dialog, QWidget* owner) override;
     std::unique_ptr<QPrinter> defaultPrinter() override;
     PrinterDefaults printerDefaults(const QString& name) override;
     bool printerInstalled(const QString& name) override;
-    bool executePrinterSetup(QPrinter& printer) override;
+    bool executePrinterSetup(QPrinter& printer, QWidget* owner) override;
     std::optional<QPointF> CursorPosOn(const QWidget& widget) override;
     bool LeftButtonHeld() override;
     int DisplayBitsPerPixel() override;

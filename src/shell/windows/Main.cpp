@@ -428,7 +428,7 @@ void TfrmMain::radioButtonClick(QObject* Sender)
 void TfrmMain::btnSaveClick(QObject*)
 {
     const BrushPause pause(*Timer1);
-    if (!Application->desktop().Execute(SaveDialog1))
+    if (!Application->desktop().Execute(SaveDialog1, this))
         return;
     // With no paper yet, bitmap() makes an empty 0 x 0 one, and that is what
     // is saved.
@@ -440,7 +440,7 @@ void TfrmMain::btnSaveClick(QObject*)
 void TfrmMain::btnLoadClick(QObject*)
 {
     const BrushPause pause(*Timer1);
-    if (!Application->desktop().Execute(OpenDialog1))
+    if (!Application->desktop().Execute(OpenDialog1, this))
         return;
     BmpFileInfo file;
     Bitmap picture = loadPicture(OpenDialog1.FileName, pictureFormatFromFilterIndex(OpenDialog1.FilterIndex),
@@ -451,8 +451,8 @@ void TfrmMain::btnLoadClick(QObject*)
 void TfrmMain::btnPrintClick(QObject*)
 {
     const BrushPause pause(*Timer1);
-    const bool confirmed =
-        Printer().ExecuteSetup([](QPrinter& printer) { return Application->desktop().executePrinterSetup(printer); });
+    const bool confirmed = Printer().ExecuteSetup(
+        [this](QPrinter& printer) { return Application->desktop().executePrinterSetup(printer, this); });
     if (!confirmed)
         return;
     TPrinter& printer = Printer();

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <chrono>
@@ -58,6 +59,24 @@ void reportFirstPaint(const Bitmap& bitmap)
     std::fprintf(stderr, "first paint at %lld ns, paper %dx%d\n",
                  static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()),
                  bitmap.width(), bitmap.height());
+}
+
+// What the pixels the painter finally writes keep of alpha. A widget's
+// painter writes into its window's backing store: on X with the usual
+// 24-bit visual an image without alpha, on Wayland (and on a 32-bit ARGB
+// visual) one with premultiplied alpha.
+enum class TargetAlpha { None, Premultiplied, Other };
+
+TargetAlpha targetAlpha(QPainter& painter)
+{
+    const QPaintEngine* engine = painter.paintEngine();
+    const QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image)
+        return TargetAlpha::Other; // no pixels to look at: make sure
+    const QImage& image = *static_cast<const QImage*>(device);
+    if (!image.hasAlphaChannel())
+        return TargetAlpha::None;
+    return image.format() == QImage::Format_ARGB32_Premultiplied ? TargetAlpha::Premultiplied : TargetAlpha::Other;
 }
 
 } // namespace
@@ -166,7 +185,29 @@ void PaperWidget::paintEvent(QPaintEvent* event)
         image.setDevicePixelRatio(dpr);
         const bool whole = image.width() == bitmap->width() && image.height() == bitmap->height();
         const QRect source = whole ? paperRect : QRect(QPoint(0, 0), paperRect.size());
-        painter.drawImage(QPointF(paperRect.left() / dpr, paperRect.top() / dpr), image, source);
+        const QPointF at(paperRect.left() / dpr, paperRect.top() / dpr);
+        // Qt copies RGB32 as it stands, and the fourth byte of a 32-bit
+        // paper shown from its own memory is 0 (or whatever a file held),
+        // not the 0xFF that RGB32 means: on a target with alpha those pixels
+        // would be transparent. Where the target ignores that byte, nothing
+        // more is done.
+        const TargetAlpha alpha =
+            directFormat(*bitmap) == QImage::Format_RGB32 ? targetAlpha(painter) : TargetAlpha::None;
+        if (alpha == TargetAlpha::Other) {
+            // The part shown, copied with full alpha.
+            QImage opaque = image.copy(source).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            opaque.setDevicePixelRatio(dpr);
+            painter.drawImage(at, opaque);
+        } else {
+            painter.drawImage(at, image, source);
+        }
+        if (alpha == TargetAlpha::Premultiplied) {
+            // Opaque black drawn behind what is there now raises alpha to
+            // full and keeps every colour, in place: d + s * (1 - alpha(d)).
+            painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+            painter.fillRect(QRectF(at, QSizeF(paperRect.size()) / dpr), Qt::black);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
         reportFirstPaint(*bitmap);
     }
     // The window's background shows beyond the paper's right and bottom edges.
