@@ -192,17 +192,23 @@ def press_at_centre(session, shown):
 def measured_press(session, shown, where):
     diameters = []
     while len(diameters) < brush.ATTEMPTS and not (diameters and abs(diameters[-1] - EXPECTED) <= TOLERANCE):
-        click(session, shown, *harness.button_middle("Clear"))
-        away(session, shown)
-        harness.wait_until(lambda: shown.screenshot().pixel(*shown.centre()) == harness.WHITE, 10,
-                           "a white paper after Clear")
+        clear(session, shown)
         diameters.append(press_at_centre(session, shown))
     print("%s: discs %s px across" % (where, ", ".join(str(d) for d in diameters)))
     harness.check(abs(diameters[-1] - EXPECTED) <= TOLERANCE,
                   "%s: discs of %s px; expected %d ± %d" % (where, diameters, EXPECTED, TOLERANCE))
 
 
+def clear(session, shown):
+    click(session, shown, *harness.button_middle("Clear"))
+    away(session, shown)
+    harness.wait_until(lambda: shown.screenshot().pixel(*shown.centre()) == harness.WHITE, 10,
+                       "a white paper after Clear")
+
+
 def drag_by_title_bar(session, shown):
+    # A white paper first: on Wayland itself the window is found again by it.
+    clear(session, shown)
     before = shown.client()
     grip = shown.desktop.to_session(*shown.title_bar())
     session.drag(grip[0], grip[1], grip[0] + DRAG[0], grip[1] + DRAG[1], steps=20)
@@ -348,8 +354,9 @@ def exit_box(checks, session, shown, answer):
         on_top = settled_screen(shown.desktop, rect)   # a compositor may fade it in
         click(session, shown, *spot)
         away(session, shown)
-        checks.run("exit box on top after a click (%s)" % what, lambda: harness.stay_true(
-            lambda: shown.desktop.screenshot(rect).data == on_top.data, 1.0,
+        # What the click leaves, once the compositor has drawn it.
+        checks.run("exit box on top after a click (%s)" % what, lambda: harness.check(
+            settled_screen(shown.desktop, rect).data == on_top.data,
             "after a click on the main window the exit question is no longer on top"))
 
     def answered():
@@ -389,8 +396,21 @@ class Checks:
     """Runs each check and notes its result; the test fails at the end
     naming every check that failed."""
 
-    def __init__(self):
+    def __init__(self, session, name):
+        self.session = session
+        self.name = name
         self.results = []
+
+    def _save_screen(self, check):
+        """The screen as the check failed, beside the failure's screenshot."""
+        folder = os.environ.get("ZUNPAKO_E2E_OUTPUT", os.curdir)
+        slug = "".join(c if c.isalnum() else "-" for c in check).strip("-")
+        path = os.path.abspath(os.path.join(folder, "%s-%s.png" % (self.name, slug)))
+        try:
+            self.session.save_png(path)
+            print("the screen then: %s" % path)
+        except Exception as error:  # the picture only helps
+            print("no picture of the screen: %s" % error)
 
     def run(self, name, check, *args):
         try:
@@ -400,6 +420,7 @@ class Checks:
         except harness.TestFailure as failure:
             self.results.append((name, str(failure).splitlines()[0]))
             print("FAILED %s: %s" % (name, failure))
+            self._save_screen(name)
             return False
 
     def finish(self):
@@ -422,7 +443,7 @@ def run(session, executable, desktop_name, mode):
     if mode != "x11":
         wayland.away(session, desktop)
     empty = settled_screen(desktop)
-    checks = Checks()
+    checks = Checks(session, "desktops_%s_%s" % (desktop_name, mode))
     ini, stored = FIRST_INI, FIRST_SIZE
     for start in range(1, STARTS + 1):
         app = session.start_app(executable, ini=ini, env=env)

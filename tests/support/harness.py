@@ -1206,11 +1206,38 @@ class Mutter(Desktop):
                                    self.base_env())
 
     def _start_wayland(self):
+        self._hold_squatted_numbers()
         env = self.base_env()
         env["MUTTER_DEBUG_DUMMY_MODE_SPECS"] = "%dx%d" % (self.width, self.height)
         self.process = self._spawn("mutter", ["mutter", "--nested", "--wayland", "--sm-disable",
                                               "--wayland-display=" + os.path.basename(self.socket)],
                                    env)
+
+    def _hold_squatted_numbers(self):
+        """mutter takes the first display numbers without a lock file and
+        ends if one of them is bound all the same (by a server whose lock
+        file has gone): such numbers get a lock file of this test's, which
+        close() removes."""
+        import socket
+        for number in range(0, 60):
+            lock = "/tmp/.X%d-lock" % number
+            if os.path.exists(lock):
+                continue
+            probe = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            try:
+                probe.bind("\0/tmp/.X11-unix/X%d" % number)
+                continue        # free: mutter may have it
+            except OSError:
+                pass
+            finally:
+                probe.close()
+            try:
+                fd = os.open(lock, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o444)
+            except FileExistsError:
+                continue
+            with os.fdopen(fd, "w") as f:
+                f.write("%10d\n" % os.getpid())
+            self._files.append(lock)
 
     def _xwayland_number(self):
         # mutter takes two displays, one for the session and one for its
