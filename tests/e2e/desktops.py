@@ -52,6 +52,7 @@ DRAG = (140, 90)                 # how far the title bar is dragged
 RED_SPOT = (90, harness.PAPER_TOP + 70)
 FIXTURE = "bmpsuite/good/rgb24.bmp"
 STEADY_SAMPLES = 3
+TITLE_BAR = 40                   # px of a box's top that may be its title bar
 
 
 def settled_screen(desktop, rect=None):
@@ -351,12 +352,15 @@ def exit_box(checks, session, shown, answer):
              (10, client.height - 10), (client.width - 10, client.height - 10)]
     spot = next((s for s in spots if not contains(rect, *shown.to_screen(*s))), None)
     if spot is not None:
-        on_top = settled_screen(shown.desktop, rect)   # a compositor may fade it in
+        # The box's body, below any title bar: whether it is still on top
+        # (the title bar's look follows the keyboard, which is the next check).
+        body = harness.Rect(rect.x, rect.y + TITLE_BAR, rect.width, rect.height - TITLE_BAR)
+        on_top = settled_screen(shown.desktop, body)   # a compositor may fade it in
         click(session, shown, *spot)
         away(session, shown)
         # What the click leaves, once the compositor has drawn it.
         checks.run("exit box on top after a click (%s)" % what, lambda: harness.check(
-            settled_screen(shown.desktop, rect).data == on_top.data,
+            settled_screen(shown.desktop, body).data == on_top.data,
             "after a click on the main window the exit question is no longer on top"))
 
     def answered():

@@ -800,7 +800,7 @@ class SetupSkipped(Exception):
 
 
 SKIP_CODE = 77
-START_ATTEMPTS = 3
+START_ATTEMPTS = 4
 
 
 class Compositor:
@@ -1080,7 +1080,7 @@ class Desktop(Compositor):
                 if attempt == START_ATTEMPTS or not ("Address already in use" in log
                                                      or "Failed to create an X lock file" in log):
                     raise
-                time.sleep(attempt)  # for the servers of other tests to come up or go
+                time.sleep(3 * attempt)  # for the servers of other tests to come up or go
                 print("%s: a display number was taken at start; starting again" % self.name)
                 self._processes = []
                 self.xwayland_display = self.xauthority = None
