@@ -94,8 +94,8 @@ private slots:
         // drawn as the brush draws.
         const ColorMasks masks = masked ? ColorMasks{0x00FF0000, 0x0000FF00, 0x000000FF, 0} : ColorMasks{};
         Bitmap paper = makePaper(
-            PaperWidth, PaperHeight, bitsPerPixel, {},
-            [](int x, int y) { return x < 4 && y < 3 ? clBlue : clWhite; }, masks);
+            PaperWidth, PaperHeight, bitsPerPixel, {}, [](int x, int y) { return x < 4 && y < 3 ? clBlue : clWhite; },
+            masks);
         if (bitsPerPixel == 32)
             for (int y = 0; y < PaperHeight; ++y)
                 for (int x = 0; x < PaperWidth; ++x)
