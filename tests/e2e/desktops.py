@@ -277,6 +277,15 @@ def new_window(shown, before, what):
     return harness.wait_until(settled, 15, what, interval=0.3)
 
 
+def wait_active(shown, window, what):
+    """On X: until the window manager has given the window the keyboard
+    (keys sent before land in the window before it)."""
+    def active():
+        out = shown.xdisplay.run("xdotool", "getwindowfocus", check=False).stdout.strip()
+        return out.isdigit() and int(out) == window.id
+    harness.wait_until(active, 10, "%s to have the keyboard" % what)
+
+
 def load_bmp(session, shown):
     fixture = os.path.join(os.environ["ZUNPAKO_FIXTURES_DIR"], FIXTURE)
     _, picture = pictures.magick_read(fixture)
@@ -287,6 +296,7 @@ def load_bmp(session, shown):
         new_window(shown, before, "the file dialog")
     else:
         dialog = shown.xdisplay.wait_for_window(harness.OPEN_TITLE, 15)
+        wait_active(shown, dialog, "the file dialog")
     # As pictures.run_file_dialog: the BMP entry, then the name, typed
     # slowly: on Wayland the name field's completion list comes and goes as
     # a window of its own, and a key sent while it opens can be lost.
@@ -316,6 +326,7 @@ def ask_to_exit(session, shown):
     if shown.native:
         return new_window(shown, before, "the exit question"), before
     box = shown.xdisplay.wait_for_window(facts.ExitCaption, 10)
+    wait_active(shown, box, "the exit question")
     harness.wait_until(lambda: any(box.frame_extents()), 10, "the exit question's frame")
     # Placed once it stays.
     seen = []
