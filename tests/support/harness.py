@@ -8,7 +8,8 @@ it with xdotool and looks at the screen through screenshots. Everything is stopp
 session ends, also when the test fails.
 
 Tools used: Xvfb, openbox, xdotool, xprop, xwininfo and xev (x11-utils),
-ImageMagick's import; weston and Xwayland for a Wayland session. Python standard library only.
+ImageMagick's import; weston and Xwayland for a Wayland session; mutter, KWin
+and dbus-daemon for GNOME's and KDE's. Python standard library only.
 
 A test script is a module of tests/e2e, run from the repository root as
 `PYTHONPATH=build/tests/generated/python python3 -m tests.e2e.<name> build/Zunpako`
@@ -84,6 +85,11 @@ Session(width=1280, height=1024, start_timeout=30, depth=24, tcp=False) (context
     start_weston(xwayland=False) -> Weston    a Wayland session on this server
                                               (see Weston): for start_app's env,
                                               weston.app_env()
+    start_desktop(name, mode) -> Desktop      GNOME's mutter ("mutter") or KDE's
+                                              KWin ("kwin"), mode "x11",
+                                              "xwayland" or "wayland" (see
+                                              Desktop); the same Compositor
+                                              shape as Weston
 
 App
     dir, executable, ini_path, process
@@ -108,6 +114,10 @@ Image
     width, height, pixel(x, y) -> (r, g, b), crop(x, y, w, h)
     count(colour or predicate), bbox(predicate) -> Rect or None
     dominant() -> (colour, count), save_ppm(path)
+
+A setup the machine cannot give (a desktop that does not start) raises
+SetupSkipped; harness.main then prints SKIP with the reason and exits with
+SKIP_CODE (77), which ctest counts as skipped (SKIP_RETURN_CODE 77).
 
 Helpers: check(cond, message), wait_until(predicate, timeout, message),
 wait_or_none(predicate, timeout) (None on timeout),
