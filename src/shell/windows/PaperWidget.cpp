@@ -1,9 +1,12 @@
 #include "windows/PaperWidget.h"
 
+#include <QBackingStore>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QWindow>
 
 #include <chrono>
 #include <cmath>
@@ -61,20 +64,30 @@ void reportFirstPaint(const Bitmap& bitmap)
                  bitmap.width(), bitmap.height());
 }
 
-// What the pixels the painter finally writes keep of alpha. A widget's
-// painter writes into its window's backing store: on X with the usual
-// 24-bit visual an image without alpha, on Wayland (and on a 32-bit ARGB
-// visual) one with premultiplied alpha.
+// What the pixels the painter finally writes keep of alpha. Qt paints a
+// window's backing store with premultiplied alpha on every platform, but
+// an X window of the usual 24-bit visual drops the fourth byte on its way to
+// the screen; a Wayland buffer has alpha (and KWin and mutter heed it), as
+// has an image the widget is rendered into.
 enum class TargetAlpha { None, Premultiplied, Other };
 
-TargetAlpha targetAlpha(QPainter& painter)
+bool ignoresAlpha(const QWidget& widget, const QPaintDevice* device)
+{
+    const QWidget* window = widget.window();
+    QBackingStore* store = window->backingStore();
+    const QWindow* native = window->windowHandle();
+    return store && store->paintDevice() == device && native && !native->format().hasAlpha() &&
+           QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+TargetAlpha targetAlpha(QPainter& painter, const QWidget& widget)
 {
     const QPaintEngine* engine = painter.paintEngine();
     const QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
     if (!device || device->devType() != QInternal::Image)
         return TargetAlpha::Other; // no pixels to look at: make sure
     const QImage& image = *static_cast<const QImage*>(device);
-    if (!image.hasAlphaChannel())
+    if (!image.hasAlphaChannel() || ignoresAlpha(widget, device))
         return TargetAlpha::None;
     return image.format() == QImage::Format_ARGB32_Premultiplied ? TargetAlpha::Premultiplied : TargetAlpha::Other;
 }
@@ -192,7 +205,7 @@ void PaperWidget::paintEvent(QPaintEvent* event)
         // would be transparent. Where the target ignores that byte, nothing
         // more is done.
         const TargetAlpha alpha =
-            directFormat(*bitmap) == QImage::Format_RGB32 ? targetAlpha(painter) : TargetAlpha::None;
+            directFormat(*bitmap) == QImage::Format_RGB32 ? targetAlpha(painter, *this) : TargetAlpha::None;
         if (alpha == TargetAlpha::Other) {
             // The part shown, copied with full alpha.
             QImage opaque = image.copy(source).convertToFormat(QImage::Format_ARGB32_Premultiplied);
