@@ -92,6 +92,26 @@ TargetAlpha targetAlpha(QPainter& painter, const QWidget& widget)
     return image.format() == QImage::Format_ARGB32_Premultiplied ? TargetAlpha::Premultiplied : TargetAlpha::Other;
 }
 
+// Sets the alpha byte of the pixels just drawn in the part of the widget
+// given, in the painter's image itself: each holds a colour with alpha 0
+// copied from the paper, which with full alpha is that colour, opaque. The
+// raster engine has written them already; this is one pass over the part,
+// as cheap as the copy, where Qt's own composition modes take several times
+// longer. Nothing outside the widget's own pixels is touched.
+void makeOpaque(QPainter& painter, const QRectF& part, const QRect& widget)
+{
+    const QImage& image = *static_cast<const QImage*>(painter.paintEngine()->paintDevice());
+    const QTransform& toDevice = painter.deviceTransform();
+    const QRect pixels =
+        toDevice.mapRect(part).toAlignedRect() & toDevice.mapRect(QRectF(widget)).toAlignedRect() & image.rect();
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        // The engine's own memory: constScanLine never detaches the image.
+        auto* row = reinterpret_cast<QRgb*>(const_cast<uchar*>(image.constScanLine(y))) + pixels.left();
+        for (int x = 0; x < pixels.width(); ++x)
+            row[x] |= 0xFF000000u;
+    }
+}
+
 } // namespace
 
 PaperWidget::PaperWidget(QWidget* parent) : QWidget(parent)
@@ -214,13 +234,8 @@ void PaperWidget::paintEvent(QPaintEvent* event)
         } else {
             painter.drawImage(at, image, source);
         }
-        if (alpha == TargetAlpha::Premultiplied) {
-            // Opaque black drawn behind what is there now raises alpha to
-            // full and keeps every colour, in place: d + s * (1 - alpha(d)).
-            painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
-            painter.fillRect(QRectF(at, QSizeF(paperRect.size()) / dpr), Qt::black);
-            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        }
+        if (alpha == TargetAlpha::Premultiplied)
+            makeOpaque(painter, QRectF(at, QSizeF(paperRect.size()) / dpr), rect());
         reportFirstPaint(*bitmap);
     }
     // The window's background shows beyond the paper's right and bottom edges.
