@@ -115,15 +115,12 @@ Image
     count(colour or predicate), bbox(predicate) -> Rect or None
     dominant() -> (colour, count), save_ppm(path)
 
-A setup the machine cannot give (a desktop that does not start) raises
-SetupSkipped; harness.main then prints SKIP with the reason and exits with
-SKIP_CODE (77), which ctest counts as skipped (SKIP_RETURN_CODE 77).
-
 Helpers: check(cond, message), wait_until(predicate, timeout, message),
 wait_or_none(predicate, timeout) (None on timeout),
 stay_true(predicate, seconds, message) for "nothing happens" checks,
 Rect(x, y, width, height), colour constants BLACK, WHITE, ..., is_dark(colour),
-TestFailure (the failure a test reports).
+TestFailure (the failure a test reports), TestSkipped (a setup that cannot
+start here: main prints SKIP with the reason and exits with code 77).
 """
 
 import collections
@@ -184,6 +181,11 @@ Rect = collections.namedtuple("Rect", "x y width height")
 
 class TestFailure(Exception):
     """What a test reports when the program does not do what it should."""
+
+
+class TestSkipped(Exception):
+    """What a test raises when something it needs cannot start here; the
+    message says what and why."""
 
 
 def stop(process, timeout=5.0):
@@ -785,7 +787,7 @@ class Session:
     def start_desktop(self, name, mode):
         """GNOME's mutter (name "mutter") or KDE's KWin ("kwin") on this
         server in mode "x11", "xwayland" or "wayland" (see Desktop); it ends
-        with the session. One that cannot start here raises SetupSkipped."""
+        with the session. One that cannot start here raises TestSkipped."""
         desktop = DESKTOPS[name](self, mode)
         self.compositors.append(desktop)
         return desktop
@@ -804,12 +806,6 @@ class Session:
 OUTPUT_MARGIN = 64
 
 
-class SetupSkipped(Exception):
-    """A setup the machine cannot give (a compositor that does not start
-    here): the test is skipped with this reason (exit code SKIP_CODE)."""
-
-
-SKIP_CODE = 77
 START_ATTEMPTS = 4
 
 
@@ -855,14 +851,14 @@ class Compositor:
                 process = subprocess.Popen(args, env=env, stdin=subprocess.DEVNULL, stdout=log,
                                            stderr=log, start_new_session=True, **options)
             except OSError as error:
-                raise SetupSkipped("%s cannot run here: %s" % (args[0], error))
+                raise TestSkipped("%s cannot run here: %s" % (args[0], error))
         self._processes.append((label, process, path))
         return process
 
     def _check_running(self):
         for label, process, path in self._processes:
             if process.poll() is not None:
-                raise SetupSkipped("%s ended with code %s at start:\n%s"
+                raise TestSkipped("%s ended with code %s at start:\n%s"
                                    % (label, process.returncode, self.log()[-3000:]))
 
     def _starting(self, predicate, timeout, what):
@@ -874,7 +870,7 @@ class Compositor:
         try:
             return wait_until(check, timeout, what, interval=0.1)
         except TestFailure as failure:
-            raise SetupSkipped("%s: %s\n%s" % (self.name, failure, self.log()[-3000:]))
+            raise TestSkipped("%s: %s\n%s" % (self.name, failure, self.log()[-3000:]))
 
     def log(self):
         parts = []
@@ -1084,7 +1080,7 @@ class Desktop(Compositor):
             try:
                 self._start(session, mode)
                 return
-            except SetupSkipped:
+            except TestSkipped:
                 self.close()
                 log = self.log()
                 if attempt == START_ATTEMPTS or not ("Address already in use" in log
@@ -1143,7 +1139,7 @@ class Desktop(Compositor):
             write_end = None
             ready, _, _ = select.select([read_end], [], [], self.session.start_timeout)
             if not ready or not os.read(read_end, 4096):
-                raise SetupSkipped("dbus-daemon did not start:\n" + self.log()[-3000:])
+                raise TestSkipped("dbus-daemon did not start:\n" + self.log()[-3000:])
         finally:
             os.close(read_end)
             if write_end is not None:
@@ -1293,7 +1289,7 @@ class KWin(Desktop):
         try:
             shutil.copyfile(shutil.which("kwin_wayland") or "/usr/bin/kwin_wayland", binary)
         except OSError as error:
-            raise SetupSkipped("no kwin_wayland to copy: %s" % error)
+            raise TestSkipped("no kwin_wayland to copy: %s" % error)
         os.chmod(binary, 0o755)
         number, sockets = self._bind_x_sockets()
         self.xwayland_display = ":%d" % number
@@ -1340,7 +1336,7 @@ class KWin(Desktop):
                 sock.set_inheritable(True)
                 self._sockets.append(sock)
             return number, [named, abstract]
-        raise SetupSkipped("no free X display number for Xwayland")
+        raise TestSkipped("no free X display number for Xwayland")
 
     def _xwayland_number(self):
         return self.xwayland_display
@@ -1397,14 +1393,14 @@ def main(test, name=None, **session_options):
         with Session(**session_options) as session:
             try:
                 test(session, executable)
-            except SetupSkipped:
+            except TestSkipped:
                 raise
             except BaseException:
                 _report_failure(session, name)
                 raise
-    except SetupSkipped as reason:
+    except TestSkipped as reason:
         print("SKIP: %s: %s" % (name, reason))
-        sys.exit(SKIP_CODE)
+        sys.exit(77)
     except TestFailure as failure:
         print("FAIL: %s: %s" % (name, failure))
         sys.exit(1)
