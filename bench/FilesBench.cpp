@@ -420,7 +420,7 @@ std::uint64_t statusBytes(const char* field)
 int loadPeak(const std::string& path, const std::string& format)
 {
     Picture picture;
-    picture.canvas(1920, 1080);
+    picture.makePaper(1920, 1080);
     const std::uint64_t before = statusBytes("VmRSS");
     const auto start = std::chrono::steady_clock::now();
     Bitmap loaded = loadPicture(path, format == "jpeg" ? PictureFormat::Jpeg : PictureFormat::Bmp);

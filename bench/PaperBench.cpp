@@ -69,9 +69,12 @@ void holdBrushAt(int size)
     g_desktop->held = true;
 }
 
+// A copy of the window's paper, of its size and format, for the floors and
+// the stamp alone to work on without touching what the window shows.
 Bitmap& paper()
 {
-    return g_form->imgPaper->picture.bitmap();
+    static Bitmap own(g_form->imgPaper->picture.bitmap());
+    return own;
 }
 
 void Tick(benchmark::State& state)
@@ -100,13 +103,12 @@ void MemsetRows(benchmark::State& state)
         std::memset(first, 0, bytes);
         benchmark::ClobberMemory();
     }
-    g_form->btnClearClick(nullptr);
 }
 
 void StampOnly(benchmark::State& state)
 {
     const int r = int(state.range(0)) / 2;
-    Canvas canvas(paper()); // a canvas of its own: no repaint requests
+    Canvas canvas(paper()); // no repaint requests
     canvas.setBrushColor(clBlack);
     canvas.setPenColor(clBlack);
     for (auto _ : state) {

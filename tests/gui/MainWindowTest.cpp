@@ -663,7 +663,7 @@ private slots:
     {
         QFETCH(bool, held);
         restartWithPointerEvents();
-        form->imgPaper->picture.assign(Bitmap(100, 100, 24));
+        form->imgPaper->replacePicture(Bitmap(100, 100, 24));
         QCoreApplication::processEvents();
         emit form->imgPaper->OnMouseMove(Qt::NoModifier, 50, 50);
         desktop.movePointer(form->imgPaper->mapToGlobal(QPoint(50, 50)));

@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -151,7 +152,7 @@ void TfrmMain::createControls()
     for (QToolButton* button : {btnClear, btnSave, btnLoad, btnPrint, btnVersion, btnExit})
         button->setShortcut(QKeySequence());
 
-    imgPaper->picture.setPaperFormat(Application->displayFormat());
+    imgPaper->setPaperFormat(Application->displayFormat());
 
     Timer1 = Application->desktop().newTickSource(this);
     Timer1->setInterval(1);
@@ -228,6 +229,7 @@ void TfrmMain::FormCreate(QObject*)
     // brush and the first paper need the paper's real size now.
     layout()->activate();
     m_lastSize = size();
+    imgPaper->makePaper();
     m_brush.initialise(imgPaper->canvas().ClipRect());
     FillPaperWhite();
     Timer1Timer(nullptr);
@@ -351,9 +353,10 @@ void TfrmMain::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
+// The paper goes; Clear makes a new one at once, a resize at the next tick.
 void TfrmMain::FormResize(QObject*)
 {
-    imgPaper->picture.clear();
+    imgPaper->replacePicture(std::nullopt);
 }
 
 void TfrmMain::btnClearClick(QObject*)
@@ -364,9 +367,10 @@ void TfrmMain::btnClearClick(QObject*)
 
 void TfrmMain::FillPaperWhite()
 {
+    imgPaper->makePaper();
     Canvas& canvas = imgPaper->canvas();
     canvas.setBrushColor(clWhite);
-    canvas.FillRect(canvas.ClipRect());
+    imgPaper->repaintDrawn(canvas.FillRect(canvas.ClipRect()));
 }
 
 void TfrmMain::Timer1Timer(QObject*)
@@ -375,8 +379,8 @@ void TfrmMain::Timer1Timer(QObject*)
     bool placeMatters = true;
     {
         const BrushPause pause(*Timer1);
-        // Every tick makes the paper when there is none (after a resize):
-        // the cursor test reads the paper's extent, which makes it.
+        // Every tick makes the paper when there is none (after a resize),
+        // once it has asked where the cursor is.
         const bool onPaper = MakePaperAndTestCursor();
         const bool held = Application->desktop().LeftButtonHeld();
         if (m_brush.tick(onPaper, held))
@@ -400,10 +404,8 @@ void TfrmMain::Timer1Timer(QObject*)
 bool TfrmMain::MakePaperAndTestCursor()
 {
     const auto local = Application->desktop().CursorPosOn(*imgPaper);
-    // The paper's extent is read in any case, through the canvas: that read
-    // makes a white paper as large as the control when there is none.
-    const TRect paper = imgPaper->canvas().ClipRect();
-    return local && isOnPaper(imgPaper->LocalToClient(*local), paper);
+    imgPaper->makePaper();
+    return local && isOnPaper(imgPaper->LocalToClient(*local), imgPaper->canvas().ClipRect());
 }
 
 void TfrmMain::StampBrush()
@@ -412,7 +414,7 @@ void TfrmMain::StampBrush()
     Canvas& canvas = imgPaper->canvas();
     canvas.setBrushColor(m_brush.BrushColor);
     canvas.setPenColor(m_brush.BrushColor);
-    canvas.Ellipse(box.Left, box.Top, box.Right, box.Bottom);
+    imgPaper->repaintDrawn(canvas.Ellipse(box.Left, box.Top, box.Right, box.Bottom));
 }
 
 void TfrmMain::imgPaperMouseMove(QObject*, Qt::KeyboardModifiers, int X, int Y)
@@ -430,8 +432,9 @@ void TfrmMain::btnSaveClick(QObject*)
     const BrushPause pause(*Timer1);
     if (!Application->desktop().Execute(SaveDialog1))
         return;
-    // With no paper yet, bitmap() makes an empty 0 x 0 one, and that is what
-    // is saved.
+    // With no paper yet an empty 0 x 0 one is made, and that is what is
+    // saved.
+    imgPaper->makeEmptyBitmap();
     savePicture(imgPaper->picture.bitmap(), SaveDialog1.FileName, pictureFormatFromFilterIndex(SaveDialog1.FilterIndex),
                 imgPaper->pictureFile());
 }
@@ -445,7 +448,7 @@ void TfrmMain::btnLoadClick(QObject*)
     BmpFileInfo file;
     Bitmap picture = loadPicture(OpenDialog1.FileName, pictureFormatFromFilterIndex(OpenDialog1.FilterIndex),
                                  Application->displayFormat(), &file);
-    imgPaper->assignLoaded(std::move(picture), std::move(file));
+    imgPaper->replacePicture(std::move(picture), std::move(file));
 }
 
 void TfrmMain::btnPrintClick(QObject*)
@@ -460,8 +463,9 @@ void TfrmMain::btnPrintClick(QObject*)
     // A failure before EndDoc drops the document: nothing half-drawn is
     // printed, and the next Print starts afresh.
     const DocumentGuard abortUnlessEnded(printer);
-    // With no paper yet, bitmap() makes an empty 0 x 0 one, which the
-    // drawing refuses as an invalid picture.
+    // With no paper yet an empty 0 x 0 one is made, which the drawing
+    // refuses as an invalid picture.
+    imgPaper->makeEmptyBitmap();
     const Bitmap& paper = imgPaper->picture.bitmap();
     const TRect page = printer.PageRect();
     DrawBitmapStretched(printer.Canvas(), page, paper);

@@ -105,8 +105,8 @@ private:
     void wakeBrush();
     void FillPaperWhite();
     void StampBrush();
-    // Whether the cursor is on the paper; makes the paper first when there
-    // is none.
+    // Asks where the cursor is, makes the paper when there is none, and
+    // tells whether the cursor lies on it.
     bool MakePaperAndTestCursor();
     void GetFileVersionString(std::string& VersionText);
     void DrawBitmapStretched(QPainter& TargetCanvas, const TRect& TargetRect, const Bitmap& SourceBitmap);
