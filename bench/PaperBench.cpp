@@ -53,7 +53,7 @@ double secondsSince(Clock::time_point start)
 // them (to paint) cannot slip in a tick of its own.
 void tick()
 {
-    g_form->Timer1Timer(g_form->Timer1);
+    g_form->Timer1Timer();
     g_form->Timer1->setEnabled(false);
 }
 
@@ -82,7 +82,7 @@ void Tick(benchmark::State& state)
     holdBrushAt(int(state.range(0)));
     for (auto _ : state) {
         const auto start = Clock::now();
-        g_form->Timer1Timer(g_form->Timer1);
+        g_form->Timer1Timer();
         state.SetIterationTime(secondsSince(start));
         // Untimed: what the event loop does between two ticks.
         g_form->Timer1->setEnabled(false);
@@ -180,7 +180,7 @@ bool setUp()
     g_form->resize(PaperWidth, g_form->imgPaper->y() + PaperHeight);
     if (!bench::waitFor([] { return g_form->imgPaper->size() == QSize(PaperWidth, PaperHeight); }))
         return false;
-    g_form->btnClearClick(nullptr);
+    g_form->btnClearClick();
     // The window manager may still be moving the window, and a warp to where
     // the pointer already is reports no motion: aim again, from one pixel
     // off, until the paper has seen the cursor on the spot.

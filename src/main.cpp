@@ -20,7 +20,6 @@ int main(int argc, char* argv[])
     QtDesktop desktop;
     TApplication application(desktop);
     try {
-        Application->Initialize();
         Application->CreateForm(frmMain);
         Application->CreateForm(frmVersion);
         Application->Run();

@@ -144,8 +144,8 @@ private slots:
         } else if (between == "clear") {
             form->btnClear->click();
         } else if (between == "resize") {
-            form->FormResize(form.get()); // the paper goes, as a resize of the window does
-            form->imgPaper->makePaper();  // and the next tick makes a new one
+            form->FormResize();          // the paper goes, as a resize of the window does
+            form->imgPaper->makePaper(); // and the next tick makes a new one
         } else if (between == "load") {
             confirmWith(good + "pal8.bmp", 1);
             form->btnLoad->click();

@@ -537,7 +537,7 @@ void PrintTest::init()
 
 bool PrintTest::print()
 {
-    return Application->Dispatch([] { frmMain->btnPrintClick(nullptr); });
+    return Application->Dispatch([] { frmMain->btnPrintClick(); });
 }
 
 void PrintTest::waitForJobAndRead(int count, PrintedJob& job)

@@ -17,7 +17,6 @@
 #include "windows/ColorSwatch.h"
 #include "windows/PaperWidget.h"
 #include "windows/Version.h"
-#include "ui_Main.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -91,7 +90,7 @@ int mnemonicKey(const QString& caption)
 
 } // namespace
 
-TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TfrmMain>())
+TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent)
 {
     createControls();
     m_frame = new FrameGeometry(*this, MinimumOuterSize);
@@ -99,18 +98,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::T
     bindEvents();
     // The creation handler runs at the end of construction; an error in it
     // is shown and start-up goes on.
-    raiseEvent(OnCreate);
-}
-
-// Runs the handler bound to one of the window's events, with the window as
-// its sender, under the application's error box: an error is shown and ends
-// the event, and the result is false. The handler comes as a copy: g++ 12
-// under UBSan takes a member function pointer read from the table at the call
-// for one that may be uninitialised.
-template <class... Args>
-bool TfrmMain::raiseEvent(void (TfrmMain::*handler)(QObject*, Args&...), Args&... args)
-{
-    return Application->Dispatch([&] { (this->*handler)(this, args...); });
+    Application->Dispatch([this] { FormCreate(); });
 }
 
 // The desktop outlives the window: its pointer watch must no longer wake
@@ -123,29 +111,10 @@ TfrmMain::~TfrmMain()
 
 void TfrmMain::createControls()
 {
-    ui->setupUi(this);
+    setupUi(this);
     setFont(windowFont());
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
-
-    imgPaper = ui->imgPaper;
-    ToolBar1 = ui->ToolBar1;
-    btnSave = ui->btnSave;
-    btnLoad = ui->btnLoad;
-    btnPrint = ui->btnPrint;
-    ToolButton1 = ui->ToolButton1;
-    btnVersion = ui->btnVersion;
-    btnExit = ui->btnExit;
-    btnClear = ui->btnClear;
-    ToolButton2 = ui->ToolButton2;
-    radioWhite = ui->radioWhite;
-    radioBlack = ui->radioBlack;
-    radioAqua = ui->radioAqua;
-    radioBlue = ui->radioBlue;
-    radioLime = ui->radioLime;
-    radioYellow = ui->radioYellow;
-    radioFuchsia = ui->radioFuchsia;
-    radioRed = ui->radioRed;
 
     // The command keys are the window's own (see keyPressEvent), so the
     // buttons keep their underlined letters but not Qt's Alt shortcuts.
@@ -169,32 +138,32 @@ void TfrmMain::createDialogs()
     SaveDialog1.Filter = msg::PictureFilter;
 }
 
-// Every event of the controls, bound to its handler (the window's own are
-// bound in its declaration). Each handler runs through the application, so an
-// error escaping it reaches the error box instead of Qt's own frames.
+// Every event of the controls, bound to its handler (the window's own events
+// raise theirs where Qt delivers them: construction, closeEvent,
+// resizeEvent). Each handler runs through the application, so an error
+// escaping it reaches the error box instead of Qt's own frames.
 void TfrmMain::bindEvents()
 {
     connect(imgPaper, &PaperWidget::OnMouseMove, this, [this](Qt::KeyboardModifiers shift, int x, int y) {
-        Application->Dispatch([&] { imgPaperMouseMove(imgPaper, shift, x, y); });
+        Application->Dispatch([&] { imgPaperMouseMove(shift, x, y); });
     });
     // A paper of another extent can bring the cursor onto the paper without
     // any pointer event (Clear under a cursor beyond a small loaded picture):
     // a resting brush wakes to look.
     connect(imgPaper, &PaperWidget::pictureReplaced, this, &TfrmMain::wakeBrush);
-    const std::pair<QToolButton*, void (TfrmMain::*)(QObject*)> clicks[] = {
+    const std::pair<QToolButton*, void (TfrmMain::*)()> clicks[] = {
         {btnClear, &TfrmMain::btnClearClick},     {btnSave, &TfrmMain::btnSaveClick},
         {btnLoad, &TfrmMain::btnLoadClick},       {btnPrint, &TfrmMain::btnPrintClick},
         {btnVersion, &TfrmMain::btnVersionClick}, {btnExit, &TfrmMain::btnExitClick},
     };
     for (const auto& [button, handler] : clicks) {
-        connect(button, &QToolButton::clicked, this, [this, button = button, handler = handler] {
-            Application->Dispatch([&] { (this->*handler)(button); });
-        });
+        connect(button, &QToolButton::clicked, this,
+                [this, handler = handler] { Application->Dispatch([&] { (this->*handler)(); }); });
     }
     for (ColorSwatch* swatch :
          {radioBlack, radioWhite, radioAqua, radioBlue, radioLime, radioYellow, radioFuchsia, radioRed})
         bindSwatch(swatch);
-    connect(Timer1, &TickSource::OnTimer, this, [this] { Application->Dispatch([this] { Timer1Timer(Timer1); }); });
+    connect(Timer1, &TickSource::OnTimer, this, [this] { Application->Dispatch([this] { Timer1Timer(); }); });
     connect(qApp, &QGuiApplication::commitDataRequest, this, &TfrmMain::sessionCloseQuery);
 }
 
@@ -211,7 +180,7 @@ void TfrmMain::bindSwatch(ColorSwatch* swatch)
     });
 }
 
-void TfrmMain::FormCreate(QObject*)
+void TfrmMain::FormCreate()
 {
     {
         // The four values come from one reading of the file, so all of them
@@ -232,10 +201,10 @@ void TfrmMain::FormCreate(QObject*)
     imgPaper->makePaper();
     m_brush.initialise(imgPaper->canvas().ClipRect());
     FillPaperWhite();
-    Timer1Timer(nullptr);
+    Timer1Timer();
 }
 
-void TfrmMain::FormClose(QObject*, TCloseAction&)
+void TfrmMain::FormClose()
 {
     // The four values go into the file in one write, so another copy
     // closing at the same moment never mixes its values with ours; a failed
@@ -247,7 +216,7 @@ void TfrmMain::FormClose(QObject*, TCloseAction&)
                                              {"Height", m_frame->Height()}});
 }
 
-void TfrmMain::FormCloseQuery(QObject*, bool& CanClose)
+void TfrmMain::FormCloseQuery(bool& CanClose)
 {
     const BrushPause pause(*Timer1);
     if (Application->MessageBox(msg::ExitQuestion, msg::ExitCaption, MB_YESNO) == IDNO)
@@ -257,12 +226,9 @@ void TfrmMain::FormCloseQuery(QObject*, bool& CanClose)
 void TfrmMain::Close()
 {
     bool CanClose = true;
-    if (!raiseEvent(OnCloseQuery, CanClose) || !CanClose)
+    if (!Application->Dispatch([&] { FormCloseQuery(CanClose); }) || !CanClose)
         return;
-    TCloseAction Action = caHide;
-    if (!raiseEvent(OnClose, Action))
-        return;
-    if (Action != caNone)
+    if (Application->Dispatch([this] { FormClose(); }))
         Application->Terminate();
 }
 
@@ -285,7 +251,7 @@ void TfrmMain::sessionCloseQuery(QSessionManager& manager)
     if (!manager.allowsInteraction())
         return;
     bool CanClose = true;
-    const bool answered = raiseEvent(OnCloseQuery, CanClose);
+    const bool answered = Application->Dispatch([&] { FormCloseQuery(CanClose); });
     manager.release();
     if (!answered || !CanClose) {
         manager.cancel();
@@ -325,7 +291,7 @@ void TfrmMain::resizeEvent(QResizeEvent* event)
     if (size() == m_lastSize)
         return;
     m_lastSize = size();
-    raiseEvent(OnResize);
+    Application->Dispatch([this] { FormResize(); });
 }
 
 QToolButton* TfrmMain::commandForKey(int key) const
@@ -354,14 +320,14 @@ void TfrmMain::keyPressEvent(QKeyEvent* event)
 }
 
 // The paper goes; Clear makes a new one at once, a resize at the next tick.
-void TfrmMain::FormResize(QObject*)
+void TfrmMain::FormResize()
 {
     imgPaper->replacePicture(std::nullopt);
 }
 
-void TfrmMain::btnClearClick(QObject*)
+void TfrmMain::btnClearClick()
 {
-    FormResize(nullptr);
+    FormResize();
     FillPaperWhite();
 }
 
@@ -373,7 +339,7 @@ void TfrmMain::FillPaperWhite()
     imgPaper->repaintDrawn(canvas.FillRect(canvas.ClipRect()));
 }
 
-void TfrmMain::Timer1Timer(QObject*)
+void TfrmMain::Timer1Timer()
 {
     bool atRest = false;
     bool placeMatters = true;
@@ -417,7 +383,7 @@ void TfrmMain::StampBrush()
     imgPaper->repaintDrawn(canvas.Ellipse(box.Left, box.Top, box.Right, box.Bottom));
 }
 
-void TfrmMain::imgPaperMouseMove(QObject*, Qt::KeyboardModifiers, int X, int Y)
+void TfrmMain::imgPaperMouseMove(Qt::KeyboardModifiers, int X, int Y)
 {
     m_brush.BrushPos = TPoint{X, Y};
 }
@@ -427,7 +393,7 @@ void TfrmMain::radioButtonClick(QObject* Sender)
     m_brush.BrushColor = static_cast<ColorSwatch*>(Sender)->Color();
 }
 
-void TfrmMain::btnSaveClick(QObject*)
+void TfrmMain::btnSaveClick()
 {
     const BrushPause pause(*Timer1);
     if (!Application->desktop().Execute(SaveDialog1))
@@ -440,7 +406,7 @@ void TfrmMain::btnSaveClick(QObject*)
 }
 
 // A picture that fails to load leaves the paper as it was.
-void TfrmMain::btnLoadClick(QObject*)
+void TfrmMain::btnLoadClick()
 {
     const BrushPause pause(*Timer1);
     if (!Application->desktop().Execute(OpenDialog1))
@@ -451,7 +417,7 @@ void TfrmMain::btnLoadClick(QObject*)
     imgPaper->replacePicture(std::move(picture), std::move(file));
 }
 
-void TfrmMain::btnPrintClick(QObject*)
+void TfrmMain::btnPrintClick()
 {
     const BrushPause pause(*Timer1);
     const bool confirmed =
@@ -468,35 +434,23 @@ void TfrmMain::btnPrintClick(QObject*)
     imgPaper->makeEmptyBitmap();
     const Bitmap& paper = imgPaper->picture.bitmap();
     const TRect page = printer.PageRect();
-    DrawBitmapStretched(printer.Canvas(), page, paper);
+    drawBitmapStretched(printer.Canvas(), page, paper);
     printer.EndDoc();
 }
 
-void TfrmMain::DrawBitmapStretched(QPainter& TargetCanvas, const TRect& TargetRect, const Bitmap& SourceBitmap)
-{
-    drawBitmapStretched(TargetCanvas, TargetRect, SourceBitmap);
-}
-
-// The version is read afresh at every opening; without one the label is
-// left empty rather than showing the layout's own text.
-void TfrmMain::btnVersionClick(QObject*)
+// The version is read afresh at every opening: the FileVersion text of the
+// running executable's version record, as it lies in the program's memory.
+// Without a record, a translation list or the value, the label is left empty
+// rather than showing the layout's own text.
+void TfrmMain::btnVersionClick()
 {
     const BrushPause pause(*Timer1);
-    std::string versionText;
-    GetFileVersionString(versionText);
+    const std::string versionText = versioninfo::ownFileVersionString(runningImagePath());
     frmVersion->lbVersion->setText(QString::fromStdString(versionText));
     Application->desktop().ShowModal(*frmVersion, this);
 }
 
-// The FileVersion text of the running executable's version record, as it
-// lies in the program's memory; empty when the record, its translation list
-// or the value is missing.
-void TfrmMain::GetFileVersionString(std::string& VersionText)
-{
-    VersionText = versioninfo::ownFileVersionString(runningImagePath());
-}
-
-void TfrmMain::btnExitClick(QObject*)
+void TfrmMain::btnExitClick()
 {
     Close();
 }
