@@ -208,12 +208,13 @@ void TfrmMain::FormClose()
 {
     // The four values go into the file in one write, so another copy
     // closing at the same moment never mixes its values with ours; a failed
-    // write raises, which leaves the window open.
+    // write raises, which leaves the window open. They are one reading of
+    // the bounds too: the window manager may move the window between two.
     TIniFile settings = settingsFile();
-    settings.WriteIntegers(SettingsSection, {{"Top", m_frame->Top()},
-                                             {"Left", m_frame->Left()},
-                                             {"Width", m_frame->Width()},
-                                             {"Height", m_frame->Height()}});
+    const QRect outer = m_frame->outerBounds();
+    settings.WriteIntegers(
+        SettingsSection,
+        {{"Top", outer.top()}, {"Left", outer.left()}, {"Width", outer.width()}, {"Height", outer.height()}});
 }
 
 void TfrmMain::FormCloseQuery(bool& CanClose)
