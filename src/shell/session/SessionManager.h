@@ -12,6 +12,7 @@ class SessionManager : public QObject {
 public:
     // How far the manager lets its clients ask the user during a save.
     enum class Interaction { None, ErrorsOnly, Any };
+    Q_ENUM(Interaction)
 
     using QObject::QObject;
 

@@ -65,8 +65,7 @@ void keepRunningOnBrokenConnection(IceConn) {}
 // libSM's default handler for a protocol error ends the program too.
 void reportProtocolError(SmcConn, Bool, int minorOpcode, unsigned long, int errorClass, int, SmPointer)
 {
-    std::fprintf(stderr, "Zunpako: session manager protocol error (request %d, class %d)\n", minorOpcode,
-                 errorClass);
+    std::fprintf(stderr, "Zunpako: session manager protocol error (request %d, class %d)\n", minorOpcode, errorClass);
 }
 
 SessionManager::Interaction interactionOf(int interactStyle)
@@ -135,11 +134,10 @@ std::unique_ptr<XsmpSessionManager> XsmpSessionManager::connect(const std::strin
     SmcConn connection = nullptr;
     {
         const BrokenPipeHeldBack noSignal;
-        connection = SmcOpenConnection(addressCopy.data(), nullptr, SmProtoMajor, SmProtoMinor,
-                                       SmcSaveYourselfProcMask | SmcDieProcMask | SmcSaveCompleteProcMask |
-                                           SmcShutdownCancelledProcMask,
-                                       &callbacks, previous.empty() ? nullptr : previous.data(), &clientId,
-                                       ErrorTextSize, error);
+        connection = SmcOpenConnection(
+            addressCopy.data(), nullptr, SmProtoMajor, SmProtoMinor,
+            SmcSaveYourselfProcMask | SmcDieProcMask | SmcSaveCompleteProcMask | SmcShutdownCancelledProcMask,
+            &callbacks, previous.empty() ? nullptr : previous.data(), &clientId, ErrorTextSize, error);
     }
     if (!connection) {
         std::fprintf(stderr, "Zunpako: no session manager: %s\n", error);
@@ -161,11 +159,11 @@ XsmpSessionManager::XsmpSessionManager(SmcConn connection, std::string clientId)
     callbacks.die = {onDie, this};
     callbacks.save_complete = {onSaveComplete, this};
     callbacks.shutdown_cancelled = {onShutdownCancelled, this};
-    SmcModifyCallbacks(m_connection,
-                       SmcSaveYourselfProcMask | SmcDieProcMask | SmcSaveCompleteProcMask | SmcShutdownCancelledProcMask,
-                       &callbacks);
-    m_notifier = new QSocketNotifier(IceConnectionNumber(SmcGetIceConnection(m_connection)), QSocketNotifier::Read,
-                                     this);
+    SmcModifyCallbacks(
+        m_connection, SmcSaveYourselfProcMask | SmcDieProcMask | SmcSaveCompleteProcMask | SmcShutdownCancelledProcMask,
+        &callbacks);
+    m_notifier =
+        new QSocketNotifier(IceConnectionNumber(SmcGetIceConnection(m_connection)), QSocketNotifier::Read, this);
     QObject::connect(m_notifier, &QSocketNotifier::activated, this, &XsmpSessionManager::processMessages);
 }
 
