@@ -7,10 +7,11 @@ the program through the harness with app_env(), the environment xsm gives
 the programs it starts, and keeps the harness's hold on its exit code and
 output. xsm's -verbose log records every message of the protocol.
 
-xsm hands the authority entries of its listeners to iceauth, which Debian
-ships in no package here; a stand-in in a private folder on xsm's PATH
-writes them into the authority file in libICE's format (each field a 16-bit
-big-endian length and its bytes).
+xsm hands the authority entries of its listeners to iceauth, which the
+package archive here does not offer (without it no program may connect); a
+stand-in in a private folder on xsm's PATH writes them into the authority
+file in libICE's format (each field a 16-bit big-endian length and its
+bytes).
 
 The test drives xsm's own window as a user does, with xdotool: Checkpoint
 and Shutdown open its save dialog (a session name, the interact style None,
