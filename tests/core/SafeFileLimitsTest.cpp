@@ -173,7 +173,8 @@ TEST(SafeFileLimits, NamesAndPathsAtTheLimits)
             SCOPED_TRACE(std::string(target.what) + (existing ? ", over an existing file" : ", a new file"));
             ScratchFolder dir;
             const Place place = placeOf(target, dir.path());
-            ASSERT_EQ(place.path().size(), target.pathLength ? target.pathLength : dir.path().size() + 1 + target.nameLength);
+            ASSERT_EQ(place.path().size(),
+                      target.pathLength ? target.pathLength : dir.path().size() + 1 + target.nameLength);
             // A name longer than NAME_MAX cannot exist; a path of PATH_MAX can, made through its folder.
             const bool canExist = existing && target.nameLength <= NAME_MAX;
             if (canExist) {
@@ -237,11 +238,11 @@ TEST(SafeFileLimits, InPlaceOnlyWhereTheFolderRefusesNewFiles)
         bool oldKept;
     };
     const Case cases[] = {
-        {"no inode left", [](const SmallFileSystem& disk, const std::string&) { disk.useUpInodes(); },
-         Failure::Create, true},
+        {"no inode left", [](const SmallFileSystem& disk, const std::string&) { disk.useUpInodes(); }, Failure::Create,
+         true},
         {"read-only file system",
-         [](const SmallFileSystem& disk, const std::string&) { ASSERT_TRUE(disk.remountReadOnly()); },
-         Failure::Create, true},
+         [](const SmallFileSystem& disk, const std::string&) { ASSERT_TRUE(disk.remountReadOnly()); }, Failure::Create,
+         true},
         {"a folder that refuses new files, room left",
          [](const SmallFileSystem&, const std::string& folder) { chmod(folder.c_str(), 0555); }, Failure::None, false},
         {"a folder that refuses new files, disk full",
