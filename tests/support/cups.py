@@ -88,6 +88,20 @@ class PrivateCups:
 
     def start(self):
         self.dir = tempfile.mkdtemp(prefix="zunpako-cups-")
+        self._configure()
+        self._run_scheduler()
+        if self.with_queue:
+            self.add_queue()
+
+    def halt(self):
+        """Stops the scheduler and keeps its folder (its queues among it)."""
+        self._end_scheduler()
+
+    def resume(self):
+        """Starts the halted scheduler again, with the queues it had."""
+        self._run_scheduler()
+
+    def _configure(self):
         t = self.dir
         for sub in ("root", "spool/tmp", "cache", "state", "log", "out"):
             os.makedirs(os.path.join(t, sub))
@@ -99,15 +113,22 @@ class PrivateCups:
             f.write(CUPSD_CONF.format(socket=self.socket))
         with open(os.path.join(t, "root/cups-files.conf"), "w") as f:
             f.write(CUPS_FILES_CONF.format(t=t))
+
+    def _run_scheduler(self):
+        t = self.dir
         self.process = subprocess.Popen(
             ["cupsd", "-f", "-c", os.path.join(t, "root/cupsd.conf"),
              "-s", os.path.join(t, "root/cups-files.conf")],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self._wait_until_listening()
-        if self.with_queue:
-            self.add_queue()
 
     def stop(self):
+        self._end_scheduler()
+        if self.dir is not None:
+            shutil.rmtree(self.dir, ignore_errors=True)
+            self.dir = None
+
+    def _end_scheduler(self):
         if self.process is not None:
             self.process.send_signal(signal.SIGTERM)
             try:
@@ -116,9 +137,6 @@ class PrivateCups:
                 self.process.kill()
                 self.process.wait()
             self.process = None
-        if self.dir is not None:
-            shutil.rmtree(self.dir, ignore_errors=True)
-            self.dir = None
 
     @property
     def socket(self):
@@ -150,6 +168,12 @@ class PrivateCups:
 
     def remove_queue(self):
         self.tool("lpadmin", "-x", QUEUE)
+
+    def reject_jobs(self):
+        self.tool("cupsreject", QUEUE)
+
+    def accept_jobs(self):
+        self.tool("cupsaccept", QUEUE)
 
     def finished_jobs(self):
         """(job id, pages, job name) of each finished job, from the page log."""
