@@ -293,6 +293,15 @@ TEST(SafeFileLimits, TemporaryNamesFitAndFollowTheTarget)
         EXPECT_EQ(temporary, safefile::temporaryNameOf(target));
         EXPECT_NE(temporary, fileNameOf(target));
         EXPECT_TRUE(seen.insert(temporary).second);
+        // A shortened name keeps whole characters of the target's: the start
+        // of the name, cut before a character's first byte.
+        const std::string name = fileNameOf(target);
+        const std::size_t tilde = temporary.rfind('~');
+        if (tilde != std::string::npos) {
+            const std::string head = temporary.substr(1, tilde - 1);
+            EXPECT_EQ(name.compare(0, head.size(), head), 0);
+            EXPECT_NE(static_cast<unsigned char>(name[head.size()]) & 0xC0, 0x80) << "cut inside a character";
+        }
     }
     // A short name keeps the temporary file's old name.
     EXPECT_EQ(safefile::temporaryNameOf("/tmp/Zunpako.INI"), ".Zunpako.INI.zunpako.tmp");

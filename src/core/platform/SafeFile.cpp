@@ -105,21 +105,33 @@ bool writeAll(int fd, const void* data, std::size_t size)
 }
 
 // FNV-1a, 64 bits: a short tag that follows the whole of a long name.
+constexpr std::uint64_t FnvOffsetBasis = 14695981039346656037ull;
+constexpr std::uint64_t FnvPrime = 1099511628211ull;
+
 std::uint64_t nameHash(const std::string& name)
 {
-    std::uint64_t hash = 14695981039346656037ull;
+    std::uint64_t hash = FnvOffsetBasis;
     for (const char c : name) {
         hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ull;
+        hash *= FnvPrime;
     }
     return hash;
 }
 
 std::string hexOf(std::uint64_t value)
 {
-    char text[17];
+    constexpr std::size_t HexDigits = 16;
+    char text[HexDigits + 1];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
     return text;
+}
+
+// A byte inside a UTF-8 character, not at its start (10xxxxxx).
+bool isContinuationByte(char c)
+{
+    constexpr unsigned char TopTwoBits = 0xC0;
+    constexpr unsigned char Continuation = 0x80;
+    return (static_cast<unsigned char>(c) & TopTwoBits) == Continuation;
 }
 
 // "." + name + "~" + tag + ".zunpako.tmp", the name cut short (never inside
@@ -131,8 +143,8 @@ std::string taggedName(const std::string& name, const std::string& tag, std::siz
     if (nameMax < 1 + tail.size())
         return ("." + tag).substr(0, nameMax);
     std::size_t cut = std::min(name.size(), nameMax - 1 - tail.size());
-    while (cut > 0 && cut < name.size() && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
-        --cut; // a UTF-8 continuation byte: the character starts earlier
+    while (cut > 0 && cut < name.size() && isContinuationByte(name[cut]))
+        --cut; // the character starts earlier
     return "." + name.substr(0, cut) + tail;
 }
 
