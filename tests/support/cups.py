@@ -66,9 +66,12 @@ SystemGroup root
 
 
 class PrivateCups:
-    def __init__(self, with_queue=True, page_size="A4"):
+    def __init__(self, with_queue=True, page_size="A4", spool_size=None):
+        """spool_size (bytes, root only): the spool is a tmpfs of that size."""
         self.with_queue = with_queue
         self.page_size = page_size
+        self.spool_size = spool_size
+        self.spool_mounted = False
         self.dir = None
         self.process = None
 
@@ -103,8 +106,13 @@ class PrivateCups:
 
     def _configure(self):
         t = self.dir
-        for sub in ("root", "spool/tmp", "cache", "state", "log", "out"):
+        for sub in ("root", "spool", "cache", "state", "log", "out"):
             os.makedirs(os.path.join(t, sub))
+        if self.spool_size is not None:
+            subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%d" % self.spool_size, "tmpfs",
+                            os.path.join(t, "spool")], check=True)
+            self.spool_mounted = True
+        os.makedirs(os.path.join(t, "spool/tmp"))
         # The file: backend and the filters run as lp.
         os.chmod(os.path.join(t, "out"), 0o777)
         os.chmod(os.path.join(t, "spool/tmp"), 0o777)
@@ -124,6 +132,9 @@ class PrivateCups:
 
     def stop(self):
         self._end_scheduler()
+        if self.spool_mounted:
+            subprocess.run(["umount", "-l", os.path.join(self.dir, "spool")], check=False)
+            self.spool_mounted = False
         if self.dir is not None:
             shutil.rmtree(self.dir, ignore_errors=True)
             self.dir = None

@@ -5,6 +5,8 @@
 
 #include <cups/cups.h>
 
+#include <cstring>
+
 std::optional<QueueRefusal> askQueue(const QString& printerName)
 {
     // Qt names a queue's instance after a slash, as lpoptions does; the
@@ -28,6 +30,9 @@ std::optional<QueueRefusal> lastRefusal()
     const ipp_status_t status = cupsLastError();
     if (status <= IPP_STATUS_OK_EVENTS_COMPLETE)
         return std::nullopt;
+    // Where CUPS lost the scheduler's words, its text is the system's for
+    // errno 0 ("Success"); IPP's name for the status says more then.
     const char* text = cupsLastErrorString();
-    return QueueRefusal{int(status), text && *text ? text : ippErrorString(status)};
+    const bool saysNothing = !text || !*text || std::strcmp(text, std::strerror(0)) == 0;
+    return QueueRefusal{int(status), saysNothing ? ippErrorString(status) : text};
 }
