@@ -14,6 +14,7 @@ import os
 
 from tests.support import harness
 from tests.e2e import pictures
+from tests.e2e import print_refused
 
 NAME_LENGTH = 250
 
@@ -35,7 +36,7 @@ def test(session, executable):
     paint_dot(window, 150)
     pictures.settled_paper(window, *paper_size, what="the dot to settle")
     pictures.run_file_dialog(session, window, "s", harness.SAVE_TITLE, target)
-    harness.stay_true(lambda: len(app.windows()) == 1, 1.0, "a box after saving under a long name")
+    harness.stay_true(lambda: not print_refused.boxes(app, window), 1.0, "a box after saving under a long name")
     harness.check(os.listdir(folder) == [name], "the folder holds %s" % sorted(os.listdir(folder)))
     with open(target, "rb") as f:
         saved = f.read()
@@ -51,7 +52,13 @@ def test(session, executable):
     paint_dot(window, 300)
     pictures.settled_paper(window, *paper_size, what="the second dot to settle")
     pictures.run_file_dialog(session, window, "s", harness.SAVE_TITLE, target)
-    pictures.close_error_box(session, full, window, pictures.WRITE_ERROR, "saving over it on a full disk")
+    box = print_refused.error_box(full, window)
+    shown = pictures.box_text(session, box)
+    print("saving over it on a full disk: the error box says %r" % shown)
+    harness.check(shown == pictures.WRITE_ERROR, "the error box says %r, not %r" % (shown, pictures.WRITE_ERROR))
+    box.activate()
+    session.key("Return")
+    box.wait_closed(10)
     with open(target, "rb") as f:
         harness.check(f.read() == saved, "the old file changed after a failed save")
     harness.check(os.listdir(folder) == [name],

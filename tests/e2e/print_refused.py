@@ -32,10 +32,17 @@ def os_error_head(code):
     return facts.OSError.split("\r\n")[0].replace("%d", str(code))
 
 
+def named(window, name):
+    """Whether the window has that name; one gone in the meantime (a popup
+    that just closed) has none."""
+    try:
+        return window.name() == name
+    except harness.TestFailure:
+        return False
+
+
 def error_box(app, window):
-    return harness.wait_until(
-        lambda: [w for w in app.windows() if w.id != window.id and w.name() == harness.APP_NAME], 30,
-        "the error box")[0]
+    return harness.wait_until(lambda: boxes(app, window), 30, "the error box")[0]
 
 
 def box_text(session, box):
@@ -85,12 +92,16 @@ def check_refused(session, app, window, printer_cups, code, what):
     return lines
 
 
+def boxes(app, window):
+    return [w for w in app.windows() if w.id != window.id and named(w, harness.APP_NAME)]
+
+
 def check_prints(session, app, window, printer_cups, what):
     print_with_enter(session, window)
     printer_cups.wait_for_job(1)
     jobs = printer_cups.finished_jobs()
     harness.check(len(jobs) == 1 and jobs[0][1] == 1, "%s: the jobs printed are %s" % (what, jobs))
-    harness.stay_true(lambda: len(app.windows()) == 1, 1.0, "%s: a box after a print that went through" % what)
+    harness.stay_true(lambda: not boxes(app, window), 1.0, "%s: a box after a print that went through" % what)
 
 
 def rejecting_queue(session, executable):
