@@ -101,12 +101,24 @@ private slots:
         QTest::addColumn<QString>("member");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("key");
-        QTest::newRow("Clear") << "btnClear" << "Clear" << "C";
-        QTest::newRow("Save") << "btnSave" << "Save" << "S";
-        QTest::newRow("Load") << "btnLoad" << "Load" << "L";
-        QTest::newRow("Print") << "btnPrint" << "Print" << "P";
-        QTest::newRow("Version") << "btnVersion" << "Version" << "V";
-        QTest::newRow("Exit") << "btnExit" << "Exit" << "E";
+        QTest::newRow("Clear") << "btnClear"
+                               << "Clear"
+                               << "C";
+        QTest::newRow("Save") << "btnSave"
+                              << "Save"
+                              << "S";
+        QTest::newRow("Load") << "btnLoad"
+                              << "Load"
+                              << "L";
+        QTest::newRow("Print") << "btnPrint"
+                               << "Print"
+                               << "P";
+        QTest::newRow("Version") << "btnVersion"
+                                 << "Version"
+                                 << "V";
+        QTest::newRow("Exit") << "btnExit"
+                              << "Exit"
+                              << "E";
     }
     void commandsTellTheirKeyLetters()
     {
