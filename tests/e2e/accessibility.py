@@ -49,7 +49,7 @@ def check_tree(root):
     named = [(s.name, s.description) for s in swatches]
     expected = [(name, INK_COLOUR) for name in SWATCH_NAMES]
     harness.check(named == expected, "the swatches are %s, not %s" % (named, expected))
-    checked = [s.name for s in swatches if atspi.has_state(s, bus_state("STATE_CHECKED"))]
+    checked = [s.name for s in swatches if atspi.is_checked(s)]
     harness.check(checked == ["Black"], "checked swatches at start: %s" % checked)
 
     canvases = atspi.find_all(window, "canvas")
@@ -57,14 +57,10 @@ def check_tree(root):
     return window, dict(zip(SWATCH_NAMES, swatches)), {m.name: m for m in members if m.getRoleName() == "push button"}
 
 
-def bus_state(name):
-    return getattr(BUS.pyatspi, name)
-
-
 def check_toggle_paints_red(session, window, swatches):
     atspi.do_action(swatches["Red"], "Toggle")
-    harness.wait_until(lambda: [n for n, s in swatches.items() if atspi.has_state(s, bus_state("STATE_CHECKED"))]
-                       == ["Red"], 5, "the red swatch to be the only checked one after its Toggle")
+    harness.wait_until(lambda: [n for n, s in swatches.items() if atspi.is_checked(s)] == ["Red"], 5,
+                       "the red swatch to be the only checked one after its Toggle")
     spot = (150, harness.PAPER_TOP + 120)
     window.press_for(*spot, seconds=0.4)
     harness.wait_until(lambda: window.screenshot().pixel(*spot) == harness.RED, 10,
@@ -89,8 +85,6 @@ def press_answers_at_once(bus, app, commands, name, dialog_role, dialog_name):
 
 
 def test(session, executable, bus):
-    global BUS
-    BUS = bus
     app = session.start_app(executable, env=bus.app_env())
     window = app.main_window()
     session.mouse_move(5, 5)
@@ -112,8 +106,6 @@ def test(session, executable, bus):
     session.wait_no_window(facts.ExitCaption)
     harness.stay_true(app.running, 0.5, "the program to keep running after No")
 
-
-BUS = None
 
 if __name__ == "__main__":
     atspi.main(test)

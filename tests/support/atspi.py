@@ -4,22 +4,23 @@ AccessibilityBus.start() brings up a session bus of the test's own
 (dbus-run-session) and asks it for the accessibility bus's address, which
 starts at-spi-bus-launcher there as on a desktop (one launcher: a second one
 would take over the first one's socket); at-spi2-registryd comes up on the
-accessibility bus when it is first asked. app_env() is what the program needs to join it (Qt's bridge switched
-on, QT_LINUX_ACCESSIBILITY_ALWAYS_ON); the test itself joins through pyatspi,
-Debian's python3-pyatspi, which only the system's /usr/bin/python3 sees.
-When the bus cannot start or pyatspi cannot be imported, start() raises
-Unavailable with the reason, and the test is skipped with it (exit code 77).
+accessibility bus when it is first asked. app_env() is what the program
+needs to join it (Qt's bridge switched on, QT_LINUX_ACCESSIBILITY_ALWAYS_ON);
+the test itself joins through pyatspi, Debian's python3-pyatspi, which only
+the system's /usr/bin/python3 sees. When the bus cannot start or pyatspi
+cannot be imported, start() raises Unavailable (a harness.TestSkipped) with
+the reason, and the test is skipped with it (exit code 77).
 
-    bus = atspi.AccessibilityBus.start()
-    try:
+    def test(session, exe, bus):
         app = session.start_app(exe, env=bus.app_env())
         root = bus.application(app)           # the program's accessible root
         window = atspi.find(root, "frame")    # by role name, optionally name=
-        atspi.press(atspi.find(window, "push button", name="Exit"))
-    finally:
-        bus.close()
+        atspi.do_action(atspi.find(window, "push button", name="Exit"), "Press")
 
-Everything runs in one process group, which close() ends.
+    if __name__ == "__main__":
+        atspi.main(test)                      # harness.main with the bus around it
+
+Everything of the bus runs in one process group, which close() ends.
 """
 
 import os
@@ -198,8 +199,9 @@ def find(accessible, role, name=None):
     return found[0] if found else None
 
 
-def has_state(accessible, state):
-    return accessible.getState().contains(state)
+def is_checked(accessible):
+    import pyatspi  # imported by AccessibilityBus.start, once the bus is known
+    return accessible.getState().contains(pyatspi.STATE_CHECKED)
 
 
 def do_action(accessible, action_name):
