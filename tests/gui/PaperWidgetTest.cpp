@@ -102,11 +102,11 @@ private slots:
                     paper.scanLine(y)[4 * x + 3] = std::uint8_t(fourthByte);
         PaperWidget widget;
         widget.resize(WidgetWidth, WidgetHeight);
-        widget.picture.assign(std::move(paper));
-        Canvas& canvas = widget.picture.canvas(PaperWidth, PaperHeight);
+        widget.replacePicture(std::move(paper));
+        Canvas& canvas = widget.canvas();
         canvas.setBrushColor(clRed);
         canvas.setPenColor(clRed);
-        canvas.Ellipse(10, 6, 30, 24);
+        widget.repaintDrawn(canvas.Ellipse(10, 6, 30, 24));
         const Bitmap& shown = *widget.picture.graphic();
         const std::vector<std::uint8_t> before = fourthBytes(shown);
 
