@@ -72,6 +72,7 @@ Session(width=1280, height=1024, start_timeout=30, depth=24, tcp=False) (context
             local user, so no xhost or Xauthority is needed.
     wait_for_window(name, timeout) -> Window   name is matched whole (a regex)
     windows(name) -> [Window]                 visible windows with that name now
+    search_windows(*criteria) -> [Window]     xdotool search, again when a window vanished mid-search
     wait_no_window(name, timeout)
     key(*keys), type(text)                    xdotool, to the focused window
     mouse_move(x, y), mouse_down(button), mouse_up(button), click(x, y, button)
@@ -94,7 +95,7 @@ App
     output() -> (stdout, stderr) so far, read_ini() -> text or None
 
 Window (rects are on the screen; cx, cy are client coordinates)
-    id, name(), exists()
+    id, name() (None once the window is gone), exists()
     client_rect() -> Rect                     the client area on the screen
     frame_extents() -> (left, right, top, bottom)
     frame_rect() -> Rect                      the outer frame on the screen
@@ -335,7 +336,15 @@ class Window:
         return result.returncode == 0 and "IsViewable" in result.stdout
 
     def name(self):
-        return self.session.run("xdotool", "getwindowname", str(self.id)).stdout.rstrip("\n")
+        """The window's name, or None once the window is gone (a box that
+        closed between a listing and this question)."""
+        result = self.session.run("xdotool", "getwindowname", str(self.id), check=False)
+        if result.returncode != 0:
+            if "BadWindow" in result.stderr:
+                return None
+            raise TestFailure("xdotool getwindowname %d failed (%d): %s"
+                              % (self.id, result.returncode, result.stderr.strip()))
+        return result.stdout.rstrip("\n")
 
     def client_rect(self):
         v = self._xwininfo()
@@ -471,9 +480,7 @@ class App:
 
     def windows(self):
         """The program's visible top-level windows."""
-        result = self.session.run("xdotool", "search", "--onlyvisible", "--pid",
-                                  str(self.process.pid), check=False)
-        return [Window(self.session, w) for w in result.stdout.split()]
+        return self.session.search_windows("--onlyvisible", "--pid", str(self.process.pid))
 
     def wait_exit(self, timeout=10.0):
         try:
@@ -695,9 +702,22 @@ class Session:
 
     def windows(self, name):
         """Visible windows whose whole name is `name` (a regular expression)."""
-        result = self.run("xdotool", "search", "--onlyvisible", "--name", "^(%s)$" % name,
-                          check=False)
-        return [Window(self, w) for w in result.stdout.split()]
+        return self.search_windows("--onlyvisible", "--name", "^(%s)$" % name)
+
+    def search_windows(self, *criteria, timeout=10.0):
+        """The windows `xdotool search` finds with these criteria. xdotool
+        has no X error handler: a window that goes away while it looks at
+        the window tree ends it with BadWindow (exit code 1, as when nothing
+        matches, and no list). That says nothing of the windows asked for,
+        so the search runs again until one gets through."""
+        deadline = time.monotonic() + timeout
+        while True:
+            result = self.run("xdotool", "search", *criteria, check=False)
+            if result.returncode == 0 or (result.returncode == 1 and not result.stderr.strip()):
+                return [Window(self, w) for w in result.stdout.split()]
+            if "X Error" not in result.stderr or time.monotonic() >= deadline:
+                raise TestFailure("xdotool search %s failed (%d): %s"
+                                  % (" ".join(criteria), result.returncode, result.stderr.strip()))
 
     def wait_for_window(self, name, timeout=10.0):
         found = wait_until(lambda: self.windows(name), timeout, "a window named %r" % name)
