@@ -69,7 +69,7 @@ def place(session, window, x, y, width, height):
     left, _, top, _ = window.frame_extents()
     session.xdotool("windowmove", window.id, x + left, y + top)
     window.resize(width, height)
-    return settings_write.settled_frame(window)
+    return settings_write.settled_frame(window, client_size=(width, height))
 
 
 def confirmation_for(session, app):
