@@ -466,12 +466,14 @@ class App:
         return self.process.poll() is None
 
     def main_window(self, timeout=20.0):
-        """The program's main window once it is visible."""
+        """The program's main window once it is visible: its own, not one of
+        another copy's (which may be closing)."""
         def find():
             if not self.running():
                 raise TestFailure("the program ended with code %s before showing its window\n%s"
                                   % (self.process.returncode, self.describe_output()))
-            found = self.session.windows(APP_NAME)
+            found = self.session.search_windows("--all", "--onlyvisible", "--pid", str(self.process.pid),
+                                                "--name", "^(%s)$" % APP_NAME)
             return found[0] if found else None
         window = wait_until(find, timeout, "the main window %r" % APP_NAME)
         # A window is visible a moment before the window manager has framed it.
