@@ -90,12 +90,12 @@ App
     dir, executable, ini_path, process
     home                                      the user's HOME when started with user=, else None
     main_window(timeout) -> Window            the visible window named Zunpako
-    windows() -> [Window]                     all its visible windows now
+    windows() -> [Window]                     its visible managed windows now (no popups)
     running(), wait_exit(timeout) -> exit code, kill()
     output() -> (stdout, stderr) so far, read_ini() -> text or None
 
 Window (rects are on the screen; cx, cy are client coordinates)
-    id, name() (None once the window is gone), exists()
+    id, name() (None once the window is gone), exists(), managed() (not a popup)
     client_rect() -> Rect                     the client area on the screen
     frame_extents() -> (left, right, top, bottom)
     frame_rect() -> Rect                      the outer frame on the screen
@@ -335,6 +335,12 @@ class Window:
         result = self.session.run("xwininfo", "-id", str(self.id), check=False)
         return result.returncode == 0 and "IsViewable" in result.stdout
 
+    def managed(self):
+        """Whether the window is one the window manager manages (not an
+        override-redirect popup) and is still there."""
+        result = self.session.run("xwininfo", "-id", str(self.id), check=False)
+        return result.returncode == 0 and "Override Redirect State: no" in result.stdout
+
     def name(self):
         """The window's name, or None once the window is gone (a box that
         closed between a listing and this question)."""
@@ -481,8 +487,13 @@ class App:
         return window
 
     def windows(self):
-        """The program's visible top-level windows."""
-        return self.session.search_windows("--onlyvisible", "--pid", str(self.process.pid))
+        """The program's visible windows that the window manager manages: its
+        main window, boxes and dialogs. Popups (a file name field's list of
+        completions, a tool tip) are left out: they are override-redirect
+        windows, and Qt names an untitled one after the program, as a box
+        is named; they come and go of their own accord."""
+        found = self.session.search_windows("--onlyvisible", "--pid", str(self.process.pid))
+        return [w for w in found if w.managed()]
 
     def wait_exit(self, timeout=10.0):
         try:
