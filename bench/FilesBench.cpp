@@ -1,9 +1,10 @@
 // BMP and JPEG save and load of a 4000 x 3000 painted paper, and the floor
 // the BMP figures are weighed against: writing and reading the same number
 // of bytes with the same flush as a save. The settings file's read at start
-// and write at Exit on two large files (a [SYSTEM] section followed by 20 MB
+// and write at Exit on three large files (a [SYSTEM] section followed by 20 MB
 // of blank lines; 2 million lines of 100 bytes in the section, then the
-// keys), against a plain read of the same bytes and a plain flushed copy.
+// keys; the first again with CRLF line breaks), against a plain read of the
+// same bytes and a plain flushed copy.
 //
 //   FilesBench --dir=FOLDER [benchmark flags]   runs the benchmarks in FOLDER
 //   FilesBench --write-inputs=FOLDER            writes paper.ppm and paper.jpg
@@ -39,6 +40,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fcntl.h>
@@ -163,15 +165,26 @@ constexpr std::size_t LongLines = 2000000;
 constexpr std::size_t LineBytes = 100;
 const char* const Keys = "Top=1\nLeft=2\nWidth=600\nHeight=450\n";
 
+// [SYSTEM] with its keys, then BlankBytes of empty lines, each line ending in eol.
+void writeBlankLines(const std::string& path, std::string_view eol)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << "[SYSTEM]" << eol;
+    for (std::string_view keys = Keys; !keys.empty();) {
+        const std::size_t end = keys.find('\n');
+        out << keys.substr(0, end) << eol;
+        keys.remove_prefix(end + 1);
+    }
+    std::string blank;
+    while (blank.size() < (1u << 20))
+        blank += eol;
+    for (std::size_t i = 0; i < BlankBytes / blank.size(); ++i)
+        out << blank;
+}
+
+// Index 0 and 1 keep the names of the figures taken before the CRLF file came.
 const SettingsFile settingsFiles[] = {
-    {"blank.ini",
-     [](const std::string& path) {
-         std::ofstream out(path, std::ios::binary);
-         out << "[SYSTEM]\n" << Keys;
-         const std::string blank(1 << 20, '\n');
-         for (std::size_t i = 0; i < BlankBytes / blank.size(); ++i)
-             out << blank;
-     }},
+    {"blank.ini", [](const std::string& path) { writeBlankLines(path, "\n"); }},
     {"lines.ini",
      [](const std::string& path) {
          std::FILE* out = std::fopen(path.c_str(), "wb");
@@ -182,6 +195,7 @@ const SettingsFile settingsFiles[] = {
          std::fputs(Keys, out);
          check(std::fclose(out) == 0, "fclose");
      }},
+    {"blank-crlf.ini", [](const std::string& path) { writeBlankLines(path, "\r\n"); }},
 };
 
 std::string settingsFile(std::size_t which)
@@ -320,10 +334,10 @@ void printSettingsMemory()
     }
 }
 
-BENCHMARK(SettingsRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(SettingsPlainRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(SettingsWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(SettingsPlainCopy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(SettingsRead)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(SettingsPlainRead)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(SettingsWrite)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(SettingsPlainCopy)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
 BENCHMARK(BmpSaveThenLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BmpFloorWriteThenRead)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
@@ -406,7 +420,7 @@ std::uint64_t statusBytes(const char* field)
 int loadPeak(const std::string& path, const std::string& format)
 {
     Picture picture;
-    picture.canvas(1920, 1080);
+    picture.makePaper(1920, 1080);
     const std::uint64_t before = statusBytes("VmRSS");
     const auto start = std::chrono::steady_clock::now();
     Bitmap loaded = loadPicture(path, format == "jpeg" ? PictureFormat::Jpeg : PictureFormat::Bmp);

@@ -53,7 +53,7 @@ double secondsSince(Clock::time_point start)
 // them (to paint) cannot slip in a tick of its own.
 void tick()
 {
-    g_form->Timer1Timer(g_form->Timer1);
+    g_form->Timer1Timer();
     g_form->Timer1->setEnabled(false);
 }
 
@@ -69,9 +69,12 @@ void holdBrushAt(int size)
     g_desktop->held = true;
 }
 
+// A copy of the window's paper, of its size and format, for the floors and
+// the stamp alone to work on without touching what the window shows.
 Bitmap& paper()
 {
-    return g_form->imgPaper->picture.bitmap();
+    static Bitmap own(g_form->imgPaper->picture.bitmap());
+    return own;
 }
 
 void Tick(benchmark::State& state)
@@ -79,7 +82,7 @@ void Tick(benchmark::State& state)
     holdBrushAt(int(state.range(0)));
     for (auto _ : state) {
         const auto start = Clock::now();
-        g_form->Timer1Timer(g_form->Timer1);
+        g_form->Timer1Timer();
         state.SetIterationTime(secondsSince(start));
         // Untimed: what the event loop does between two ticks.
         g_form->Timer1->setEnabled(false);
@@ -100,13 +103,12 @@ void MemsetRows(benchmark::State& state)
         std::memset(first, 0, bytes);
         benchmark::ClobberMemory();
     }
-    g_form->btnClearClick(nullptr);
 }
 
 void StampOnly(benchmark::State& state)
 {
     const int r = int(state.range(0)) / 2;
-    Canvas canvas(paper()); // a canvas of its own: no repaint requests
+    Canvas canvas(paper()); // no repaint requests
     canvas.setBrushColor(clBlack);
     canvas.setPenColor(clBlack);
     for (auto _ : state) {
@@ -178,7 +180,7 @@ bool setUp()
     g_form->resize(PaperWidth, g_form->imgPaper->y() + PaperHeight);
     if (!bench::waitFor([] { return g_form->imgPaper->size() == QSize(PaperWidth, PaperHeight); }))
         return false;
-    g_form->btnClearClick(nullptr);
+    g_form->btnClearClick();
     // The window manager may still be moving the window, and a warp to where
     // the pointer already is reports no motion: aim again, from one pixel
     // off, until the paper has seen the cursor on the spot.

@@ -302,7 +302,10 @@ def rest_rows(at_rest, far, at_rest_wayland):
     return rows
 
 
-SETTINGS_FILES = ("[SYSTEM] + 20 MB of blank lines", "2 million 100-byte lines in [SYSTEM]")
+# FilesBench's settings files by their index, in the table's order: the CRLF
+# file beside the LF one.
+SETTINGS_FILES = ((0, "[SYSTEM] + 20 MB of blank lines"), (2, "[SYSTEM] + 20 MB of CRLF blank lines"),
+                  (1, "2 million 100-byte lines in [SYSTEM]"))
 
 
 def settings_memory(command):
@@ -318,7 +321,7 @@ def settings_memory(command):
 
 def settings_rows(files, memory):
     rows = []
-    for i, name in enumerate(SETTINGS_FILES):
+    for i, name in SETTINGS_FILES:
         read, plain = files["SettingsRead/%d" % i], files["SettingsPlainRead/%d" % i]
         rows.append(Row("settings read at start, %s" % name, read, "s", "plain read, 64 KiB buffer", plain,
                         "≤ 3×", read <= 3 * plain))

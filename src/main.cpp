@@ -4,10 +4,13 @@
 #include "files/SettingsPlace.h"
 #include "platform/ModulePath.h"
 #include "program/Exception.h"
+#include "session/XsmpSessionManager.h"
 #include "windows/Main.h"
 #include "windows/Version.h"
 
 #include <QApplication>
+
+#include <string>
 
 int main(int argc, char* argv[])
 {
@@ -16,11 +19,16 @@ int main(int argc, char* argv[])
     ParamStr0();
     settingsPlace();
     preferXWayland();
+    // The program answers the session manager itself; Qt's own client is
+    // kept from registering too.
+    const std::string sessionAddress = takeSessionManagerAddress();
     QApplication qtApplication(argc, argv);
-    QtDesktop desktop;
+    // Qt reads the "-session ID" the manager restarts the program with.
+    const std::string previousId =
+        qtApplication.isSessionRestored() ? qtApplication.sessionId().toStdString() : std::string();
+    QtDesktop desktop(XsmpSessionManager::connect(sessionAddress, previousId, {QString::fromStdString(ParamStr0())}));
     TApplication application(desktop);
     try {
-        Application->Initialize();
         Application->CreateForm(frmMain);
         Application->CreateForm(frmVersion);
         Application->Run();

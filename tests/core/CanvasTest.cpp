@@ -173,16 +173,16 @@ TEST(Disc, InkOnAPalettedPaperTakesTheNearestEntry)
     EXPECT_EQ(paper.pixel(0, 0), clWhite);
 }
 
-TEST(Picture, ReadingTheCanvasMakesAWhitePaperOnlyWhenEmpty)
+TEST(Picture, MakingThePaperMakesAWhitePaperOnlyWhenEmpty)
 {
     Picture picture;
-    int wholeChanges = 0;
-    picture.OnChange = [&](const TRect* rect) { wholeChanges += rect ? 0 : 1; };
     EXPECT_TRUE(picture.isEmpty());
-    Canvas& canvas = picture.canvas(30, 20);
+    int made = 0;
+    made += picture.makePaper(30, 20);
+    Canvas& canvas = picture.canvas();
     EXPECT_EQ(canvas.ClipRect(), (TRect{0, 0, 30, 20}));
     EXPECT_EQ(picture.graphic()->pixel(29, 19), clWhite);
-    EXPECT_EQ(wholeChanges, 1);
+    EXPECT_EQ(made, 1);
     // A new paper starts with a black pen and a white brush.
     EXPECT_EQ(canvas.penColor(), clBlack);
     EXPECT_EQ(canvas.brushColor(), clWhite);
@@ -190,13 +190,17 @@ TEST(Picture, ReadingTheCanvasMakesAWhitePaperOnlyWhenEmpty)
 
     picture.clear();
     EXPECT_TRUE(picture.isEmpty());
-    EXPECT_EQ(picture.canvas(10, 10).brushColor(), clWhite); // colours do not carry over
-    EXPECT_EQ(picture.canvas(99, 99).ClipRect(), (TRect{0, 0, 10, 10}));
+    picture.makePaper(10, 10);
+    EXPECT_EQ(picture.canvas().brushColor(), clWhite); // colours do not carry over
+    picture.makePaper(99, 99);
+    EXPECT_EQ(picture.canvas().ClipRect(), (TRect{0, 0, 10, 10}));
 
-    // Going through the bitmap instead gives an empty 0 x 0 picture.
+    // Making the empty bitmap instead gives an empty 0 x 0 picture.
     picture.clear();
+    picture.makeEmptyBitmap();
     EXPECT_TRUE(picture.bitmap().isEmpty());
-    EXPECT_EQ(picture.canvas(50, 50).ClipRect(), (TRect{0, 0, 0, 0}));
+    picture.makePaper(50, 50);
+    EXPECT_EQ(picture.canvas().ClipRect(), (TRect{0, 0, 0, 0}));
 }
 
 } // namespace

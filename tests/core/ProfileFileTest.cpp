@@ -248,6 +248,15 @@ std::vector<std::pair<std::string, std::string>> longLineTexts()
         {"a long comment in the section", "[SYSTEM]\n;" + blanks + "\nTop=18\n"},
         {"a long line without =", "[SYSTEM]\n" + std::string(100000, 'L') + "\nLeft=19\n"},
         {"a long header without ]", "[SYSTEM]\n[" + blanks + "\nTop=20\n"},
+        // Runs of empty lines, LF and CRLF, mixed and across the pieces: the
+        // run after the odd-sized start puts a CR at a piece's end and its LF
+        // at the next one's start; "\r\r\n" is a blank line but not an empty one.
+        {"CRLF empty lines across the pieces", "[SYSTEM]\r\n\n" + repeated("\r\n", 40000) + "\r\r\nTop=21\r\n" +
+                                                   repeated("\n\r\n", 30000) + "Left=22\r\n" + repeated("\r\n", 9)},
+        {"CRLF empty lines before the next section",
+         "[SYSTEM]\r\nTop=23\r\n" + repeated("\r\n", 40001) + "[B]\r\nLeft=24\r\n"},
+        {"CRLF empty lines to the end, the section missing", "[A]\r\na=1" + repeated("\r\n", 40000)},
+        {"CR before the empty lines", "[A]\r\na=1\r" + repeated("\r\n", 40000) + "\r"},
     };
 }
 

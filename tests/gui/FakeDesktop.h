@@ -3,6 +3,7 @@
 #include "ManualTicks.h"
 
 #include "app/Desktop.h"
+#include "session/SessionManager.h"
 
 #include <QDialog>
 #include <QPrinter>
@@ -14,6 +15,17 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+// A session manager the test speaks for: it raises the manager's requests
+// (emit saveYourself(...), interact(), die(), ...) and reads the program's
+// answers, in order.
+class FakeSessionManager : public SessionManager {
+public:
+    std::vector<std::string> answers;
+    void requestInteraction() override { answers.push_back("may I ask"); }
+    void interactDone(bool cancelShutdown) override { answers.push_back(cancelShutdown ? "cancel" : "go on"); }
+    void saveYourselfDone(bool success) override { answers.push_back(success ? "saved" : "save failed"); }
+};
 
 // Answers the program's questions the way a test says, and records them.
 class QPrinter;
@@ -163,6 +175,11 @@ public:
         ++displayBitsReads;
         return displayBits;
     }
+
+    // The session the program runs in, if the test gives one before the
+    // window is made.
+    std::shared_ptr<FakeSessionManager> session;
+    SessionManager* sessionManager() override { return session.get(); }
 
     void reset() { *this = FakeDesktop(); }
 };

@@ -1,5 +1,6 @@
 #include "LittleEndian.h"
 #include "MainWindowFixture.h"
+#include "MainWindowLayout.h"
 
 #include "app/Application.h"
 #include "app/ErrorText.h"
@@ -116,8 +117,9 @@ private slots:
         QCOMPARE(bitmap->height(), form->imgPaper->height());
         QCOMPARE(bitmap->bitsPerPixel(), 32);
         QCOMPARE(inkedPixels(*bitmap), 0);
-        QCOMPARE(form->imgPaper->geometry(), QRect(0, 22, form->width(), form->height() - 22));
-        QCOMPARE(form->brush().BrushSizeMax, std::min(form->width(), form->height() - 22));
+        const int paperTop = mainlayout::facts().toolBarHeight;
+        QCOMPARE(form->imgPaper->geometry(), QRect(0, paperTop, form->width(), form->height() - paperTop));
+        QCOMPARE(form->brush().BrushSizeMax, std::min(form->width(), form->height() - paperTop));
         QCOMPARE(form->brush().BrushSize, 0);
         // The creation handler's own tick switched the timer on, once.
         QVERIFY(form->Timer1->Enabled());
@@ -168,7 +170,7 @@ private slots:
         QVERIFY(tick()); // off the paper, yet the cursor test makes the paper
         QVERIFY(!form->imgPaper->picture.isEmpty());
         QCOMPARE(paper().width(), 640);
-        QCOMPARE(paper().height(), 480 - 22);
+        QCOMPARE(paper().height(), 480 - mainlayout::facts().toolBarHeight);
         QCOMPARE(inkedPixels(paper()), 0);
         QCOMPARE(form->brush().BrushSizeMax, maxAtStart); // computed once, at start-up
     }
@@ -663,7 +665,7 @@ private slots:
     {
         QFETCH(bool, held);
         restartWithPointerEvents();
-        form->imgPaper->picture.assign(Bitmap(100, 100, 24));
+        form->imgPaper->replacePicture(Bitmap(100, 100, 24));
         QCoreApplication::processEvents();
         emit form->imgPaper->OnMouseMove(Qt::NoModifier, 50, 50);
         desktop.movePointer(form->imgPaper->mapToGlobal(QPoint(50, 50)));
@@ -719,51 +721,29 @@ private slots:
 
     void layoutTable()
     {
-        const struct {
-            QWidget* widget;
-            int x;
-            int width;
-            const char* caption;
-            QColor color;
-        } rows[] = {
-            {form->btnClear, 0, 53, "&Clear", {}},
-            {form->btnSave, 53, 53, "&Save", {}},
-            {form->btnLoad, 106, 53, "&Load", {}},
-            {form->btnPrint, 159, 53, "&Print", {}},
-            {form->ToolButton1, 212, 8, nullptr, {}},
-            {form->btnVersion, 220, 53, "&Version", {}},
-            {form->btnExit, 273, 53, "&Exit", {}},
-            {form->ToolButton2, 326, 8, nullptr, {}},
-            {form->radioBlack, 334, 19, nullptr, QColor(0, 0, 0)},
-            {form->radioWhite, 353, 19, nullptr, QColor(255, 255, 255)},
-            {form->radioAqua, 372, 19, nullptr, QColor(0, 255, 255)},
-            {form->radioBlue, 391, 19, nullptr, QColor(0, 0, 255)},
-            {form->radioLime, 410, 19, nullptr, QColor(0, 255, 0)},
-            {form->radioYellow, 429, 19, nullptr, QColor(255, 255, 0)},
-            {form->radioFuchsia, 448, 19, nullptr, QColor(255, 0, 255)},
-            {form->radioRed, 467, 19, nullptr, QColor(255, 0, 0)},
-        };
-        for (const auto& row : rows) {
-            const QString name = row.widget->objectName();
-            QCOMPARE(row.widget->parentWidget(), form->ToolBar1);
-            QCOMPARE(row.widget->x(), row.x);
-            QCOMPARE(row.widget->width(), row.width);
-            QCOMPARE(row.widget->height(), 20);
-            QCOMPARE(row.widget->y() + 20, form->ToolBar1->height());
-            if (row.caption)
-                QCOMPARE(static_cast<QToolButton*>(row.widget)->text(), QString::fromUtf8(row.caption));
+        const mainlayout::Facts& layout = mainlayout::facts();
+        for (const mainlayout::Control& row : layout.controls) {
+            QWidget* widget = form->findChild<QWidget*>(row.name);
+            QVERIFY2(widget, qPrintable(row.name));
+            QCOMPARE(widget->parentWidget(), form->ToolBar1);
+            QCOMPARE(widget->x(), row.x);
+            QCOMPARE(widget->width(), row.width);
+            QCOMPARE(widget->height(), layout.buttonHeight);
+            QCOMPARE(widget->y() + layout.buttonHeight, form->ToolBar1->height());
+            if (!row.caption.isEmpty())
+                QCOMPARE(static_cast<QToolButton*>(widget)->text(), row.caption);
             if (row.color.isValid())
-                QCOMPARE(static_cast<ColorSwatch*>(row.widget)->swatchColor(), row.color);
+                QCOMPARE(static_cast<ColorSwatch*>(widget)->swatchColor(), row.color);
         }
-        QCOMPARE(form->ToolBar1->geometry(), QRect(0, 0, form->width(), 22));
+        QCOMPARE(form->ToolBar1->geometry(), QRect(0, 0, form->width(), layout.toolBarHeight));
         QCOMPARE(form->windowTitle(), QString("Zunpako"));
         QVERIFY(form->radioBlack->isChecked());
 
         // The tab order puts white before black.
         QCOMPARE(form->radioWhite->nextInFocusChain(), form->radioBlack);
         QCOMPARE(form->radioBlack->nextInFocusChain(), form->radioAqua);
-        QCOMPARE(form->font().family(), QString::fromUtf8("ＭＳ Ｐゴシック"));
-        QCOMPARE(form->font().pixelSize(), 12);
+        QCOMPARE(form->font().family(), layout.fontFamily);
+        QCOMPARE(form->font().pixelSize(), layout.fontPixels);
     }
 };
 

@@ -140,12 +140,12 @@ private slots:
         form->btnLoad->click();
         QVERIFY(desktop.boxes.empty());
         if (between == "draw") {
-            form->imgPaper->canvas().FillRect(TRect{0, 0, 3, 3});
+            form->imgPaper->repaintDrawn(form->imgPaper->canvas().FillRect(TRect{0, 0, 3, 3}));
         } else if (between == "clear") {
             form->btnClear->click();
         } else if (between == "resize") {
-            form->FormResize(form.get()); // the paper goes, as a resize of the window does
-            form->imgPaper->canvas();     // and the next tick makes a new one
+            form->FormResize();          // the paper goes, as a resize of the window does
+            form->imgPaper->makePaper(); // and the next tick makes a new one
         } else if (between == "load") {
             confirmWith(good + "pal8.bmp", 1);
             form->btnLoad->click();

@@ -123,7 +123,7 @@ private slots:
             shown << printer.pageLayout();
             return true;
         };
-        form->imgPaper->picture.assign(Bitmap(100, 50, 24));
+        form->imgPaper->replacePicture(Bitmap(100, 50, 24));
         form->btnPrint->click();
         QCOMPARE(shownTexts(), QStringList());
         QCOMPARE(desktop.defaultsAsked.size(), 1);
@@ -204,7 +204,7 @@ private slots:
                                                << true << false;
         QTest::newRow("a paper without a picture") << Situation([](PrintCommandTest& t) {
             t.installPrinter(t.output());
-            t.form->imgPaper->picture.clear();
+            t.form->imgPaper->replacePicture(std::nullopt);
         }) << QString::fromUtf8(msg::InvalidGraphic)
                                                    << 1 << false << false;
     }
@@ -241,7 +241,7 @@ private slots:
             printer.setOutputFileName(output());
             return true;
         };
-        form->imgPaper->picture.assign(Bitmap(paper));
+        form->imgPaper->replacePicture(Bitmap(paper));
         desktop.boxes.clear();
         form->btnPrint->click();
         QCOMPARE(shownTexts(), QStringList());

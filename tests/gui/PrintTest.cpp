@@ -537,7 +537,7 @@ void PrintTest::init()
 
 bool PrintTest::print()
 {
-    return Application->Dispatch([] { frmMain->btnPrintClick(nullptr); });
+    return Application->Dispatch([] { frmMain->btnPrintClick(); });
 }
 
 void PrintTest::waitForJobAndRead(int count, PrintedJob& job)
@@ -579,7 +579,7 @@ bool PrintTest::printWithoutMessage(PrintedJob& job)
 bool PrintTest::printOriented(const Bitmap& paper, QPageLayout::Orientation orientation, QPageLayout& layout,
                               PrintedJob& job)
 {
-    frmMain->imgPaper->picture.assign(Bitmap(paper));
+    frmMain->imgPaper->replacePicture(Bitmap(paper));
     m_desktop.onSetup = [&layout, orientation](QPrinter& printer) {
         printer.setPageOrientation(orientation);
         layout = printer.pageLayout();
@@ -603,7 +603,7 @@ void PrintTest::noDefaultPrinterShowsTheMessageAndOpensNoDialog()
 
     // The next Print looks for the default printer again.
     setQueue(true);
-    frmMain->imgPaper->picture.assign(cornerPaper(32, 16, 24));
+    frmMain->imgPaper->replacePicture(cornerPaper(32, 16, 24));
     PrintedJob job;
     QVERIFY(printWithoutMessage(job));
     QCOMPARE(m_desktop.setupCalls, 1);
@@ -774,14 +774,14 @@ void PrintTest::failedDrawingPrintsNothingAndTheNextPrintWorks()
 {
     // An emptied paper (as after a resize, before the next tick) has no
     // picture to draw: the document is dropped, not left open.
-    frmMain->imgPaper->picture.clear();
+    frmMain->imgPaper->replacePicture(std::nullopt);
     const int taken = jobsTaken();
     QVERIFY(printRefusedWith(msg::InvalidGraphic));
     QVERIFY(!Printer().Printing());
     QCOMPARE(jobsTaken(), taken);
     QVERIFY(frmMain->Timer1->Enabled());
 
-    frmMain->imgPaper->picture.assign(cornerPaper(32, 16, 32));
+    frmMain->imgPaper->replacePicture(cornerPaper(32, 16, 32));
     PrintedJob job;
     QVERIFY(printWithoutMessage(job));
     QCOMPARE(job.pages, 1);

@@ -1,4 +1,5 @@
 #include "FakeDesktop.h"
+#include "MainWindowLayout.h"
 #include "ProgramVersion.h"
 
 #include "app/Application.h"
@@ -109,8 +110,8 @@ private slots:
         QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
         QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
         QVERIFY(!flags.testFlag(Qt::WindowContextHelpButtonHint));
-        QCOMPARE(dialog.font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
-        QCOMPARE(dialog.font().pixelSize(), 12);
+        QCOMPARE(dialog.font().family(), mainlayout::facts().fontFamily);
+        QCOMPARE(dialog.font().pixelSize(), mainlayout::facts().fontPixels);
 
         const QColor text = dialog.palette().color(QPalette::WindowText);
         const struct {
@@ -151,7 +152,7 @@ private slots:
                 const QString caption = label ? label->text() : button ? button->text() : box->title();
                 QCOMPARE(caption, QString::fromUtf8(row.caption));
             }
-            QCOMPARE(row.control->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
+            QCOMPARE(row.control->font().family(), mainlayout::facts().fontFamily);
             QCOMPARE(row.control->font().pixelSize(), row.pixelSize);
             QCOMPARE(row.control->font().bold(), row.bold);
             if (qobject_cast<QLabel*>(row.control) && row.control != dialog.Image1)

@@ -118,6 +118,7 @@ TestFailure (the failure a test reports).
 """
 
 import collections
+import json
 import os
 import pwd
 import re
@@ -130,31 +131,31 @@ import tempfile
 import time
 import traceback
 
-BLACK = (0, 0, 0)
-WHITE = (255, 255, 255)
-AQUA = (0, 255, 255)
-BLUE = (0, 0, 255)
-LIME = (0, 255, 0)
-YELLOW = (255, 255, 0)
-FUCHSIA = (255, 0, 255)
-RED = (255, 0, 0)
+# The main window, in client coordinates, as tests/support/main_window.json
+# has it (the widget tests read the same file): the toolbar's buttons and
+# swatches in one row, and the paper below it from PAPER_TOP down.
+def _main_window():
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "main_window.json"),
+              encoding="utf-8") as facts_file:
+        return json.load(facts_file)
+
+
+_LAYOUT = _main_window()
+PAPER_TOP = _LAYOUT["toolbar_height"]
+BUTTON_TOP, BUTTON_HEIGHT, BUTTON_WIDTH = _LAYOUT["button_top"], _LAYOUT["button_height"], _LAYOUT["button_width"]
+TOOLBAR_MIDDLE = BUTTON_TOP + BUTTON_HEIGHT // 2   # the row through every button and swatch
+BUTTONS = [(caption.replace("&", ""), x) for _, caption, x in _LAYOUT["buttons"]]   # (caption, left edge)
+SWATCH_WIDTH = _LAYOUT["swatch_width"]
+SWATCHES = [(name, x, tuple(ink)) for _, name, x, ink in _LAYOUT["swatches"]]      # (name, left edge, ink)
+
+# The eight inks by name.
+_INKS = {name: ink for name, _, ink in SWATCHES}
+BLACK, WHITE, AQUA, BLUE = _INKS["black"], _INKS["white"], _INKS["aqua"], _INKS["blue"]
+LIME, YELLOW, FUCHSIA, RED = _INKS["lime"], _INKS["yellow"], _INKS["fuchsia"], _INKS["red"]
 
 SCREEN_WIDTH = 1280
 SCREEN_HEIGHT = 1024
 APP_NAME = "Zunpako"
-
-# The main window, in client coordinates: the toolbar's buttons and swatches
-# in one row, and the paper below it from PAPER_TOP down.
-PAPER_TOP = 22
-BUTTON_TOP, BUTTON_HEIGHT, BUTTON_WIDTH = 2, 20, 53
-TOOLBAR_MIDDLE = BUTTON_TOP + BUTTON_HEIGHT // 2   # the row through every button and swatch
-BUTTONS = [("Clear", 0), ("Save", 53), ("Load", 106), ("Print", 159),
-           ("Version", 220), ("Exit", 273)]        # (caption, left edge)
-SWATCH_WIDTH = 19
-SWATCHES = [("black", 334, BLACK), ("white", 353, WHITE),
-            ("aqua", 372, AQUA), ("blue", 391, BLUE),
-            ("lime", 410, LIME), ("yellow", 429, YELLOW),
-            ("fuchsia", 448, FUCHSIA), ("red", 467, RED)]   # (name, left edge, ink)
 
 
 def button_middle(caption):

@@ -15,7 +15,7 @@
 
 namespace {
 
-enum class Compression : std::uint32_t { Rgb = 0, Rle8 = 1, Rle4 = 2, BitFields = 3 };
+using Compression = BmpCompression;
 
 constexpr std::uint16_t Signature = 0x4D42; // "BM"
 constexpr std::uint32_t FileHeaderSize = 14;

@@ -3,11 +3,14 @@
 #include <cstdint>
 #include <vector>
 
-// Whether a BMP compression field names run-length data: 8-bit (1) or
-// 4-bit (2).
+// The values of a BMP info header's compression field that the program
+// reads: none, run-length 8-bit and 4-bit, and bit fields (masks).
+enum class BmpCompression : std::uint32_t { Rgb = 0, Rle8 = 1, Rle4 = 2, BitFields = 3 };
+
+// Whether a BMP compression field names run-length data, 8-bit or 4-bit.
 inline bool isRunLength(std::uint32_t compression)
 {
-    return compression == 1 || compression == 2;
+    return compression == std::uint32_t(BmpCompression::Rle8) || compression == std::uint32_t(BmpCompression::Rle4);
 }
 
 // What a picture loaded from a BMP file remembers of that file, so that a
@@ -15,8 +18,9 @@ inline bool isRunLength(std::uint32_t compression)
 // else has the default: a 40-byte info header, rows bottom-up, nothing kept.
 struct BmpFileInfo {
     std::uint32_t headerSize = 40; // 12 for the OS/2 core header, else 40 or more
-    std::uint32_t compression = 0; // as stored: 0 none, 1 RLE8, 2 RLE4, 3 bit fields
-    bool bottomUp = true;          // rows stored bottom-up (positive height)
+    // As stored: one of BmpCompression, or any other value the file held.
+    std::uint32_t compression = std::uint32_t(BmpCompression::Rgb);
+    bool bottomUp = true; // rows stored bottom-up (positive height)
     std::int32_t xPelsPerMeter = 0;
     std::int32_t yPelsPerMeter = 0;
     std::uint32_t importantColors = 0;

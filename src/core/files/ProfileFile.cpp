@@ -165,16 +165,10 @@ public:
     {
         std::size_t i = 0;
         while (i < size && !m_done) {
-            if (!m_inLine && m_sawBreak && data[i] == '\n') {
+            if (!m_inLine && m_sawBreak && emptyLineAt(data, i, size)) {
                 // Empty lines after the first line break change nothing but
-                // what the last line was: a run of them goes at once, eight
-                // bytes at a time.
-                constexpr std::uint64_t EightBreaks = 0x0A0A0A0A0A0A0A0AULL;
-                std::uint64_t eight = 0;
-                while (i + sizeof eight <= size && (std::memcpy(&eight, data + i, sizeof eight), eight == EightBreaks))
-                    i += sizeof eight;
-                while (i < size && data[i] == '\n')
-                    ++i;
+                // what the last line was: a run of them goes at once.
+                i = pastEmptyLines(data, i, size);
                 m_anyLine = true;
                 m_lastLineEmpty = true;
                 m_prev = '\n';
@@ -240,6 +234,42 @@ public:
 
 private:
     enum class State { Lead, Skip, SectionName, KeyName, Value };
+
+    static std::uint64_t eightBytes(const char* at)
+    {
+        std::uint64_t eight = 0;
+        std::memcpy(&eight, at, sizeof eight);
+        return eight;
+    }
+
+    // An empty line starts at i: a lone LF, or CR LF (a CR whose LF lies in
+    // the next piece fed takes the byte-by-byte way).
+    static bool emptyLineAt(const char* data, std::size_t i, std::size_t size)
+    {
+        return data[i] == '\n' || (data[i] == '\r' && i + 1 < size && data[i + 1] == '\n');
+    }
+
+    // Where the run of empty lines from i ends: eight bytes at a time while
+    // they are all LFs or all CR LF pairs, then one line.
+    static std::size_t pastEmptyLines(const char* data, std::size_t i, std::size_t size)
+    {
+        const std::uint64_t eightLf = eightBytes("\n\n\n\n\n\n\n\n");
+        const std::uint64_t fourCrLf = eightBytes("\r\n\r\n\r\n\r\n");
+        constexpr std::size_t Eight = sizeof(std::uint64_t);
+        for (;;) {
+            const std::size_t from = i;
+            while (i + Eight <= size && eightBytes(data + i) == eightLf)
+                i += Eight;
+            while (i + Eight <= size && eightBytes(data + i) == fourCrLf)
+                i += Eight;
+            if (i < size && data[i] == '\n')
+                ++i;
+            else if (i + 1 < size && data[i] == '\r' && data[i + 1] == '\n')
+                i += 2;
+            else if (i == from)
+                return i;
+        }
+    }
     enum class Kind { Blank, Section, Key, Other };
     enum class Where { Before, Inside };
 

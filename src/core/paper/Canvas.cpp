@@ -42,12 +42,6 @@ private:
 
 } // namespace
 
-void Canvas::changed(const TRect& rect)
-{
-    if (OnChange && !rect.isEmpty())
-        OnChange(rect);
-}
-
 TRect Canvas::FillRect(const TRect& rect)
 {
     const TRect area = intersected(rect, ClipRect());
@@ -56,7 +50,6 @@ TRect Canvas::FillRect(const TRect& rect)
     const std::uint32_t value = m_bitmap->encode(m_brushColor);
     for (std::int32_t y = area.Top; y < area.Bottom; ++y)
         m_bitmap->fillSpan(y, area.Left, area.Right, value);
-    changed(area);
     return area;
 }
 
@@ -105,7 +98,6 @@ TRect Canvas::paintRows(const Rows& rows, const TRect& box)
     }
     if (touched.isEmpty())
         return TRect{};
-    changed(touched);
     return touched;
 }
 

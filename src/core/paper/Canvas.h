@@ -4,10 +4,10 @@
 #include "paper/EllipseRows.h"
 #include "paper/Types.h"
 
-#include <functional>
-
 // The drawing surface of one bitmap: a pen for outlines and a brush for
-// fills, both one solid colour. Everything drawn is clipped to the bitmap.
+// fills, both one solid colour. Everything drawn is clipped to the bitmap,
+// and each drawing call returns the rectangle it changed, for its caller to
+// show.
 class Canvas {
 public:
     explicit Canvas(Bitmap& bitmap) : m_bitmap(&bitmap) {}
@@ -31,11 +31,7 @@ public:
     // rectangle of pixels changed.
     TRect Ellipse(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2);
 
-    // Told the rectangle of every change, so the screen can follow.
-    std::function<void(const TRect&)> OnChange;
-
 private:
-    void changed(const TRect& rect);
     // Paints the rows of an ellipse that fall in the box, already clipped
     // to the bitmap.
     template <class Rows>

@@ -30,8 +30,6 @@ public:
     // as it was at start-up.
     const DisplayFormat& displayFormat() const { return m_displayFormat; }
 
-    void Initialize() {}
-
     // Builds a window owned by the application into var. The first window
     // built becomes the main window. If building fails, var is left null and
     // the error passes on.

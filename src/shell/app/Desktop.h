@@ -15,6 +15,7 @@
 class QDialog;
 class QPrinter;
 class QWidget;
+class SessionManager;
 
 // Message box flags and answers: the buttons in the low four bits, the icon
 // in the next four; an answer names the button pressed.
@@ -116,6 +117,10 @@ public:
     // its buttons and the program's own windows; not following, the next
     // position is asked afresh.
     virtual void followPointerMoves([[maybe_unused]] bool follow) {}
+
+    // The desktop's session manager, which asks before a log-off; null
+    // when the program runs outside a managed session.
+    virtual SessionManager* sessionManager() { return nullptr; }
 
     // How many bits one pixel of the display takes: 32 on the usual
     // desktop, 16 on a 15- or 16-bit one, 8 on a 256-colour one; 0 when the

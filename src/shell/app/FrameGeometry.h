@@ -37,10 +37,6 @@ public:
     // before for a minimised one. Before the window is shown, the bounds
     // asked for.
     QRect outerBounds() const;
-    int Top() const { return outerBounds().top(); }
-    int Left() const { return outerBounds().left(); }
-    int Width() const { return outerBounds().width(); }
-    int Height() const { return outerBounds().height(); }
 
     // Each moves or resizes the window at once, keeping the other three.
     void setTop(int top);

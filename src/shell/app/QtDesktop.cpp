@@ -69,7 +69,7 @@ private:
 
 } // namespace
 
-QtDesktop::QtDesktop() = default;
+QtDesktop::QtDesktop(std::unique_ptr<SessionManager> session) : m_session(std::move(session)) {}
 QtDesktop::~QtDesktop() = default;
 
 // The owner is no parent of the box: the box keeps its place in the middle

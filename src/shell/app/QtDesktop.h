@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/Desktop.h"
+#include "session/SessionManager.h"
 
 #include <memory>
 
@@ -11,7 +12,8 @@ class X11PointerWatch;
 // printers Qt finds on the system and the real mouse.
 class QtDesktop : public Desktop {
 public:
-    QtDesktop();
+    // session: the session manager the program has registered with, if any.
+    explicit QtDesktop(std::unique_ptr<SessionManager> session = nullptr);
     ~QtDesktop() override;
 
     int MessageBox(const std::string& text, const std::string& caption, unsigned flags, QWidget* owner) override;
@@ -24,6 +26,7 @@ public:
     std::optional<QPointF> CursorPosOn(const QWidget& widget) override;
     bool LeftButtonHeld() override;
     int DisplayBitsPerPixel() override;
+    SessionManager* sessionManager() override { return m_session.get(); }
 
     // Once watched, the cursor's position on a widget is asked of the X
     // server only after an event said the pointer or a window moved.
@@ -34,6 +37,7 @@ public:
     void followPointerMoves(bool follow) override;
 
 private:
+    std::unique_ptr<SessionManager> m_session;
     std::unique_ptr<X11PointerWatch> m_pointer;
     std::unique_ptr<OwnPointerWatch> m_ownPointer;
     const QWidget* m_cursorWidget = nullptr; // the widget m_cursorOn is relative to

@@ -17,16 +17,15 @@
 #include "windows/ColorSwatch.h"
 #include "windows/PaperWidget.h"
 #include "windows/Version.h"
-#include "ui_Main.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QSessionManager>
 #include <QToolButton>
 
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -90,7 +89,7 @@ int mnemonicKey(const QString& caption)
 
 } // namespace
 
-TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::TfrmMain>())
+TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent)
 {
     createControls();
     m_frame = new FrameGeometry(*this, MinimumOuterSize);
@@ -98,18 +97,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::T
     bindEvents();
     // The creation handler runs at the end of construction; an error in it
     // is shown and start-up goes on.
-    raiseEvent(OnCreate);
-}
-
-// Runs the handler bound to one of the window's events, with the window as
-// its sender, under the application's error box: an error is shown and ends
-// the event, and the result is false. The handler comes as a copy: g++ 12
-// under UBSan takes a member function pointer read from the table at the call
-// for one that may be uninitialised.
-template <class... Args>
-bool TfrmMain::raiseEvent(void (TfrmMain::*handler)(QObject*, Args&...), Args&... args)
-{
-    return Application->Dispatch([&] { (this->*handler)(this, args...); });
+    Application->Dispatch([this] { FormCreate(); });
 }
 
 // The desktop outlives the window: its pointer watch must no longer wake
@@ -122,36 +110,17 @@ TfrmMain::~TfrmMain()
 
 void TfrmMain::createControls()
 {
-    ui->setupUi(this);
+    setupUi(this);
     setFont(windowFont());
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
-
-    imgPaper = ui->imgPaper;
-    ToolBar1 = ui->ToolBar1;
-    btnSave = ui->btnSave;
-    btnLoad = ui->btnLoad;
-    btnPrint = ui->btnPrint;
-    ToolButton1 = ui->ToolButton1;
-    btnVersion = ui->btnVersion;
-    btnExit = ui->btnExit;
-    btnClear = ui->btnClear;
-    ToolButton2 = ui->ToolButton2;
-    radioWhite = ui->radioWhite;
-    radioBlack = ui->radioBlack;
-    radioAqua = ui->radioAqua;
-    radioBlue = ui->radioBlue;
-    radioLime = ui->radioLime;
-    radioYellow = ui->radioYellow;
-    radioFuchsia = ui->radioFuchsia;
-    radioRed = ui->radioRed;
 
     // The command keys are the window's own (see keyPressEvent), so the
     // buttons keep their underlined letters but not Qt's Alt shortcuts.
     for (QToolButton* button : {btnClear, btnSave, btnLoad, btnPrint, btnVersion, btnExit})
         button->setShortcut(QKeySequence());
 
-    imgPaper->picture.setPaperFormat(Application->displayFormat());
+    imgPaper->setPaperFormat(Application->displayFormat());
 
     Timer1 = Application->desktop().newTickSource(this);
     Timer1->setInterval(1);
@@ -168,33 +137,52 @@ void TfrmMain::createDialogs()
     SaveDialog1.Filter = msg::PictureFilter;
 }
 
-// Every event of the controls, bound to its handler (the window's own are
-// bound in its declaration). Each handler runs through the application, so an
-// error escaping it reaches the error box instead of Qt's own frames.
+// Every event of the controls, bound to its handler (the window's own events
+// raise theirs where Qt delivers them: construction, closeEvent,
+// resizeEvent). Each handler runs through the application, so an error
+// escaping it reaches the error box instead of Qt's own frames.
 void TfrmMain::bindEvents()
 {
     connect(imgPaper, &PaperWidget::OnMouseMove, this, [this](Qt::KeyboardModifiers shift, int x, int y) {
-        Application->Dispatch([&] { imgPaperMouseMove(imgPaper, shift, x, y); });
+        Application->Dispatch([&] { imgPaperMouseMove(shift, x, y); });
     });
     // A paper of another extent can bring the cursor onto the paper without
     // any pointer event (Clear under a cursor beyond a small loaded picture):
     // a resting brush wakes to look.
     connect(imgPaper, &PaperWidget::pictureReplaced, this, &TfrmMain::wakeBrush);
-    const std::pair<QToolButton*, void (TfrmMain::*)(QObject*)> clicks[] = {
+    const std::pair<QToolButton*, void (TfrmMain::*)()> clicks[] = {
         {btnClear, &TfrmMain::btnClearClick},     {btnSave, &TfrmMain::btnSaveClick},
         {btnLoad, &TfrmMain::btnLoadClick},       {btnPrint, &TfrmMain::btnPrintClick},
         {btnVersion, &TfrmMain::btnVersionClick}, {btnExit, &TfrmMain::btnExitClick},
     };
     for (const auto& [button, handler] : clicks) {
-        connect(button, &QToolButton::clicked, this, [this, button = button, handler = handler] {
-            Application->Dispatch([&] { (this->*handler)(button); });
-        });
+        connect(button, &QToolButton::clicked, this,
+                [this, handler = handler] { Application->Dispatch([&] { (this->*handler)(); }); });
     }
     for (ColorSwatch* swatch :
          {radioBlack, radioWhite, radioAqua, radioBlue, radioLime, radioYellow, radioFuchsia, radioRed})
         bindSwatch(swatch);
-    connect(Timer1, &TickSource::OnTimer, this, [this] { Application->Dispatch([this] { Timer1Timer(Timer1); }); });
-    connect(qApp, &QGuiApplication::commitDataRequest, this, &TfrmMain::sessionCloseQuery);
+    connect(Timer1, &TickSource::OnTimer, this, [this] { Application->Dispatch([this] { Timer1Timer(); }); });
+    if (SessionManager* session = Application->desktop().sessionManager())
+        bindSession(*session);
+}
+
+// The session manager's requests, each through the application like the
+// controls' events.
+void TfrmMain::bindSession(SessionManager& session)
+{
+    m_session = &session;
+    connect(&session, &SessionManager::saveYourself, this, [this](bool shutdown, SessionManager::Interaction how) {
+        Application->Dispatch([&] { sessionSaveYourself(shutdown, how); });
+    });
+    connect(&session, &SessionManager::interact, this,
+            [this] { Application->Dispatch([this] { sessionInteract(); }); });
+    connect(&session, &SessionManager::shutdownCancelled, this,
+            [this] { Application->Dispatch([this] { sessionEnded(false); }); });
+    connect(&session, &SessionManager::lost, this, [this] { Application->Dispatch([this] { sessionEnded(true); }); });
+    // The session ends now: whatever is up, the program ends at once, and
+    // nothing is written on this way out.
+    connect(&session, &SessionManager::die, this, [] { Application->Terminate(); });
 }
 
 // A swatch's click reaches the handler only when it selects the swatch: a
@@ -210,7 +198,7 @@ void TfrmMain::bindSwatch(ColorSwatch* swatch)
     });
 }
 
-void TfrmMain::FormCreate(QObject*)
+void TfrmMain::FormCreate()
 {
     {
         // The four values come from one reading of the file, so all of them
@@ -228,68 +216,137 @@ void TfrmMain::FormCreate(QObject*)
     // brush and the first paper need the paper's real size now.
     layout()->activate();
     m_lastSize = size();
+    imgPaper->makePaper();
     m_brush.initialise(imgPaper->canvas().ClipRect());
     FillPaperWhite();
-    Timer1Timer(nullptr);
+    Timer1Timer();
 }
 
-void TfrmMain::FormClose(QObject*, TCloseAction&)
+void TfrmMain::FormClose()
 {
     // The four values go into the file in one write, so another copy
     // closing at the same moment never mixes its values with ours; a failed
-    // write raises, which leaves the window open.
+    // write raises, which leaves the window open. They are one reading of
+    // the bounds too: the window manager may move the window between two.
     TIniFile settings = settingsFile();
-    settings.WriteIntegers(SettingsSection, {{"Top", m_frame->Top()},
-                                             {"Left", m_frame->Left()},
-                                             {"Width", m_frame->Width()},
-                                             {"Height", m_frame->Height()}});
+    const QRect outer = m_frame->outerBounds();
+    settings.WriteIntegers(
+        SettingsSection,
+        {{"Top", outer.top()}, {"Left", outer.left()}, {"Width", outer.width()}, {"Height", outer.height()}});
 }
 
-void TfrmMain::FormCloseQuery(QObject*, bool& CanClose)
+void TfrmMain::FormCloseQuery(bool& CanClose)
 {
     const BrushPause pause(*Timer1);
     if (Application->MessageBox(msg::ExitQuestion, msg::ExitCaption, MB_YESNO) == IDNO)
         CanClose = false;
 }
 
+// One question at a time: a close request while the exit question is up
+// (the close request's own or a log-off's) asks nothing more.
 void TfrmMain::Close()
 {
+    if (m_askingToClose || m_logOff == LogOff::Asking)
+        return;
     bool CanClose = true;
-    if (!raiseEvent(OnCloseQuery, CanClose) || !CanClose)
+    m_askingToClose = true;
+    const bool answered = Application->Dispatch([&] { FormCloseQuery(CanClose); });
+    m_askingToClose = false;
+    // The session may have ended the run while the question was up.
+    if (Application->Terminated())
         return;
-    TCloseAction Action = caHide;
-    if (!raiseEvent(OnClose, Action))
+    if (m_logOff == LogOff::SharingQuestion)
+        answerLogOff(answered && CanClose);
+    if (!answered || !CanClose)
         return;
-    if (Action != caNone)
+    if (Application->Dispatch([this] { FormClose(); }))
         Application->Terminate();
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
-    // The session is ending and the user agreed: nothing more to ask.
-    if (m_sessionEnding) {
-        event->accept();
-        Application->Terminate();
-        return;
-    }
     event->ignore();
     Close();
 }
 
-// Log-off and shut-down ask the same question; No refuses them. The
-// geometry is not written on this way out.
-void TfrmMain::sessionCloseQuery(QSessionManager& manager)
+// Only a shutdown asks, and only where the manager lets its programs ask;
+// a checkpoint, or a shutdown that allows no question, is answered at once:
+// the program keeps nothing that a session could restore. A shutdown that
+// allows no question ends the program when the manager says so (die).
+void TfrmMain::sessionSaveYourself(bool shutdown, SessionManager::Interaction interaction)
 {
-    if (!manager.allowsInteraction())
-        return;
-    bool CanClose = true;
-    const bool answered = raiseEvent(OnCloseQuery, CanClose);
-    manager.release();
-    if (!answered || !CanClose) {
-        manager.cancel();
+    if (!shutdown || interaction != SessionManager::Interaction::Any || m_logOff != LogOff::None) {
+        m_session->saveYourselfDone(true);
         return;
     }
-    m_sessionEnding = true;
+    m_logOff = LogOff::WaitingForTurn;
+    m_session->requestInteraction();
+}
+
+// The turn to ask: the same question as a close request, with the same
+// pause of the brush. When a close request's question is up already, its
+// answer is taken for the log-off too.
+void TfrmMain::sessionInteract()
+{
+    if (m_logOff != LogOff::WaitingForTurn)
+        return;
+    if (m_askingToClose) {
+        m_logOff = LogOff::SharingQuestion;
+        return;
+    }
+    m_logOff = LogOff::Asking;
+    bool CanClose = true;
+    const bool answered = Application->Dispatch([&] { FormCloseQuery(CanClose); });
+    if (Application->Terminated())
+        return;
+    if (m_logOff == LogOff::Orphaned) {
+        // The log-off went away while the question was up; Yes still ends
+        // the program, as a log-off does.
+        m_logOff = LogOff::None;
+        if (answered && CanClose)
+            Application->Terminate();
+        return;
+    }
+    answerLogOff(answered && CanClose);
+}
+
+// No refuses the shutdown for the whole session at once: the manager asks no
+// other program. The save itself went well either way.
+void TfrmMain::answerLogOff(bool agreed)
+{
+    m_logOff = agreed ? LogOff::Agreed : LogOff::None;
+    m_session->interactDone(!agreed);
+    m_session->saveYourselfDone(true);
+}
+
+// The shutdown was refused (by another program or the manager), or the
+// manager is gone. A save still open is reported done; a question that is
+// up stays until it is answered. With the manager gone after a Yes, no
+// word to end will come: the program ends now.
+void TfrmMain::sessionEnded(bool lost)
+{
+    switch (m_logOff) {
+    case LogOff::WaitingForTurn:
+        m_logOff = LogOff::None;
+        m_session->saveYourselfDone(true);
+        return;
+    case LogOff::Asking:
+        m_logOff = LogOff::Orphaned;
+        m_session->saveYourselfDone(true);
+        return;
+    case LogOff::SharingQuestion:
+        m_logOff = LogOff::None;
+        m_session->saveYourselfDone(true);
+        return;
+    case LogOff::Agreed:
+        m_logOff = LogOff::None;
+        if (lost)
+            Application->Terminate();
+        return;
+    case LogOff::None:
+    case LogOff::Orphaned:
+        return;
+    }
 }
 
 // A resting brush wakes when the window moves or changes size: the cursor
@@ -323,7 +380,7 @@ void TfrmMain::resizeEvent(QResizeEvent* event)
     if (size() == m_lastSize)
         return;
     m_lastSize = size();
-    raiseEvent(OnResize);
+    Application->Dispatch([this] { FormResize(); });
 }
 
 QToolButton* TfrmMain::commandForKey(int key) const
@@ -351,32 +408,34 @@ void TfrmMain::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-void TfrmMain::FormResize(QObject*)
+// The paper goes; Clear makes a new one at once, a resize at the next tick.
+void TfrmMain::FormResize()
 {
-    imgPaper->picture.clear();
+    imgPaper->replacePicture(std::nullopt);
 }
 
-void TfrmMain::btnClearClick(QObject*)
+void TfrmMain::btnClearClick()
 {
-    FormResize(nullptr);
+    FormResize();
     FillPaperWhite();
 }
 
 void TfrmMain::FillPaperWhite()
 {
+    imgPaper->makePaper();
     Canvas& canvas = imgPaper->canvas();
     canvas.setBrushColor(clWhite);
-    canvas.FillRect(canvas.ClipRect());
+    imgPaper->repaintDrawn(canvas.FillRect(canvas.ClipRect()));
 }
 
-void TfrmMain::Timer1Timer(QObject*)
+void TfrmMain::Timer1Timer()
 {
     bool atRest = false;
     bool placeMatters = true;
     {
         const BrushPause pause(*Timer1);
-        // Every tick makes the paper when there is none (after a resize):
-        // the cursor test reads the paper's extent, which makes it.
+        // Every tick makes the paper when there is none (after a resize),
+        // once it has asked where the cursor is.
         const bool onPaper = MakePaperAndTestCursor();
         const bool held = Application->desktop().LeftButtonHeld();
         if (m_brush.tick(onPaper, held))
@@ -400,10 +459,8 @@ void TfrmMain::Timer1Timer(QObject*)
 bool TfrmMain::MakePaperAndTestCursor()
 {
     const auto local = Application->desktop().CursorPosOn(*imgPaper);
-    // The paper's extent is read in any case, through the canvas: that read
-    // makes a white paper as large as the control when there is none.
-    const TRect paper = imgPaper->canvas().ClipRect();
-    return local && isOnPaper(imgPaper->LocalToClient(*local), paper);
+    imgPaper->makePaper();
+    return local && isOnPaper(imgPaper->LocalToClient(*local), imgPaper->canvas().ClipRect());
 }
 
 void TfrmMain::StampBrush()
@@ -412,10 +469,10 @@ void TfrmMain::StampBrush()
     Canvas& canvas = imgPaper->canvas();
     canvas.setBrushColor(m_brush.BrushColor);
     canvas.setPenColor(m_brush.BrushColor);
-    canvas.Ellipse(box.Left, box.Top, box.Right, box.Bottom);
+    imgPaper->repaintDrawn(canvas.Ellipse(box.Left, box.Top, box.Right, box.Bottom));
 }
 
-void TfrmMain::imgPaperMouseMove(QObject*, Qt::KeyboardModifiers, int X, int Y)
+void TfrmMain::imgPaperMouseMove(Qt::KeyboardModifiers, int X, int Y)
 {
     m_brush.BrushPos = TPoint{X, Y};
 }
@@ -425,19 +482,20 @@ void TfrmMain::radioButtonClick(QObject* Sender)
     m_brush.BrushColor = static_cast<ColorSwatch*>(Sender)->Color();
 }
 
-void TfrmMain::btnSaveClick(QObject*)
+void TfrmMain::btnSaveClick()
 {
     const BrushPause pause(*Timer1);
     if (!Application->desktop().Execute(SaveDialog1))
         return;
-    // With no paper yet, bitmap() makes an empty 0 x 0 one, and that is what
-    // is saved.
+    // With no paper yet an empty 0 x 0 one is made, and that is what is
+    // saved.
+    imgPaper->makeEmptyBitmap();
     savePicture(imgPaper->picture.bitmap(), SaveDialog1.FileName, pictureFormatFromFilterIndex(SaveDialog1.FilterIndex),
                 imgPaper->pictureFile());
 }
 
 // A picture that fails to load leaves the paper as it was.
-void TfrmMain::btnLoadClick(QObject*)
+void TfrmMain::btnLoadClick()
 {
     const BrushPause pause(*Timer1);
     if (!Application->desktop().Execute(OpenDialog1))
@@ -445,10 +503,10 @@ void TfrmMain::btnLoadClick(QObject*)
     BmpFileInfo file;
     Bitmap picture = loadPicture(OpenDialog1.FileName, pictureFormatFromFilterIndex(OpenDialog1.FilterIndex),
                                  Application->displayFormat(), &file);
-    imgPaper->assignLoaded(std::move(picture), std::move(file));
+    imgPaper->replacePicture(std::move(picture), std::move(file));
 }
 
-void TfrmMain::btnPrintClick(QObject*)
+void TfrmMain::btnPrintClick()
 {
     const BrushPause pause(*Timer1);
     const bool confirmed =
@@ -460,39 +518,28 @@ void TfrmMain::btnPrintClick(QObject*)
     // A failure before EndDoc drops the document: nothing half-drawn is
     // printed, and the next Print starts afresh.
     const DocumentGuard abortUnlessEnded(printer);
-    // With no paper yet, bitmap() makes an empty 0 x 0 one, which the
-    // drawing refuses as an invalid picture.
+    // With no paper yet an empty 0 x 0 one is made, which the drawing
+    // refuses as an invalid picture.
+    imgPaper->makeEmptyBitmap();
     const Bitmap& paper = imgPaper->picture.bitmap();
     const TRect page = printer.PageRect();
-    DrawBitmapStretched(printer.Canvas(), page, paper);
+    drawBitmapStretched(printer.Canvas(), page, paper);
     printer.EndDoc();
 }
 
-void TfrmMain::DrawBitmapStretched(QPainter& TargetCanvas, const TRect& TargetRect, const Bitmap& SourceBitmap)
-{
-    drawBitmapStretched(TargetCanvas, TargetRect, SourceBitmap);
-}
-
-// The version is read afresh at every opening; without one the label is
-// left empty rather than showing the layout's own text.
-void TfrmMain::btnVersionClick(QObject*)
+// The version is read afresh at every opening: the FileVersion text of the
+// running executable's version record, as it lies in the program's memory.
+// Without a record, a translation list or the value, the label is left empty
+// rather than showing the layout's own text.
+void TfrmMain::btnVersionClick()
 {
     const BrushPause pause(*Timer1);
-    std::string versionText;
-    GetFileVersionString(versionText);
+    const std::string versionText = versioninfo::ownFileVersionString(runningImagePath());
     frmVersion->lbVersion->setText(QString::fromStdString(versionText));
     Application->desktop().ShowModal(*frmVersion, this);
 }
 
-// The FileVersion text of the running executable's version record, as it
-// lies in the program's memory; empty when the record, its translation list
-// or the value is missing.
-void TfrmMain::GetFileVersionString(std::string& VersionText)
-{
-    VersionText = versioninfo::ownFileVersionString(runningImagePath());
-}
-
-void TfrmMain::btnExitClick(QObject*)
+void TfrmMain::btnExitClick()
 {
     Close();
 }

@@ -2,28 +2,23 @@
 
 #include "app/Desktop.h"
 #include "paper/Brush.h"
+#include "session/SessionManager.h"
+#include "ui_Main.h"
 
 #include <QWidget>
 
-#include <memory>
-
-namespace Ui {
-class TfrmMain;
-}
-class ColorSwatch;
 class FrameGeometry;
-class Bitmap;
-class PaperWidget;
-class QPainter;
-class QSessionManager;
 class QToolButton;
 class TickSource;
 
-enum TCloseAction { caNone, caHide };
-
 // The main window: the toolbar with its commands and colour swatches over
 // the paper, and the timer-driven brush that paints on it.
-class TfrmMain : public QWidget {
+//
+// The window is its own layout (resources/Main.ui): the controls the layout
+// makes (imgPaper, ToolBar1, btnSave, ... radioRed) are members of the
+// window itself, public as a form's components are, so tests reach the paper
+// and the buttons through them.
+class TfrmMain : public QWidget, public Ui::TfrmMain {
     Q_OBJECT
 
 public:
@@ -31,55 +26,30 @@ public:
     ~TfrmMain() override;
 
     // A close request, as the close box, Alt+F4 and Exit make it: asks
-    // OnCloseQuery, then runs OnClose and ends the application.
+    // FormCloseQuery, then runs FormClose and ends the application.
     void Close();
 
-    // Public, as a form's components are: tests reach the paper and the
-    // brush's timer through them.
-    PaperWidget* imgPaper;
-    QWidget* ToolBar1;
-    QToolButton* btnSave;
+    // The window's components beside the layout's controls, public as
+    // those are: tests reach the brush's timer through it.
     TickSource* Timer1 = nullptr;
-    QToolButton* btnLoad;
     FileDialog OpenDialog1;
     FileDialog SaveDialog1;
-    QToolButton* btnPrint;
-    QWidget* ToolButton1;
-    QToolButton* btnVersion;
-    QToolButton* btnExit;
-    QToolButton* btnClear;
-    QWidget* ToolButton2;
-    ColorSwatch* radioWhite;
-    ColorSwatch* radioBlack;
-    ColorSwatch* radioAqua;
-    ColorSwatch* radioBlue;
-    ColorSwatch* radioLime;
-    ColorSwatch* radioYellow;
-    ColorSwatch* radioFuchsia;
-    ColorSwatch* radioRed;
 
-    // The window's own events, bound to their handlers as the object is
-    // made, before the form's layout can resize the window and before any
-    // other event can arrive.
-    void (TfrmMain::*OnCreate)(QObject* Sender) = &TfrmMain::FormCreate;
-    void (TfrmMain::*OnCloseQuery)(QObject* Sender, bool& CanClose) = &TfrmMain::FormCloseQuery;
-    void (TfrmMain::*OnClose)(QObject* Sender, TCloseAction& Action) = &TfrmMain::FormClose;
-    void (TfrmMain::*OnResize)(QObject* Sender) = &TfrmMain::FormResize;
-
-    // Public too, so that a test can run a command as its button's click
-    // does.
-    void FormCreate(QObject* Sender);
-    void FormClose(QObject* Sender, TCloseAction& Action);
-    void FormCloseQuery(QObject* Sender, bool& CanClose);
-    void Timer1Timer(QObject* Sender);
-    void imgPaperMouseMove(QObject* Sender, Qt::KeyboardModifiers Shift, int X, int Y);
-    void btnClearClick(QObject* Sender);
-    void btnSaveClick(QObject* Sender);
-    void btnLoadClick(QObject* Sender);
-    void btnPrintClick(QObject* Sender);
-    void btnVersionClick(QObject* Sender);
-    void btnExitClick(QObject* Sender);
-    void FormResize(QObject* Sender);
+    // The handlers, public so that a test can run a command as its
+    // button's click does. Only the swatches' shared handler asks which
+    // control raised its event.
+    void FormCreate();
+    void FormClose();
+    void FormCloseQuery(bool& CanClose);
+    void Timer1Timer();
+    void imgPaperMouseMove(Qt::KeyboardModifiers Shift, int X, int Y);
+    void btnClearClick();
+    void btnSaveClick();
+    void btnLoadClick();
+    void btnPrintClick();
+    void btnVersionClick();
+    void btnExitClick();
+    void FormResize();
     void radioButtonClick(QObject* Sender);
 
     // The brush, for tests and the status of a stroke.
@@ -96,27 +66,33 @@ private:
     void createControls();
     void createDialogs();
     void bindEvents();
-    template <class... Args>
-    bool raiseEvent(void (TfrmMain::*handler)(QObject*, Args&...), Args&... args);
     void bindSwatch(ColorSwatch* swatch);
-    void sessionCloseQuery(QSessionManager& manager);
+    void bindSession(SessionManager& session);
+    void sessionSaveYourself(bool shutdown, SessionManager::Interaction interaction);
+    void sessionInteract();
+    void sessionEnded(bool lost);
+    void answerLogOff(bool agreed);
     QToolButton* commandForKey(int key) const;
 
     void wakeBrush();
     void FillPaperWhite();
     void StampBrush();
-    // Whether the cursor is on the paper; makes the paper first when there
-    // is none.
+    // Asks where the cursor is, makes the paper when there is none, and
+    // tells whether the cursor lies on it.
     bool MakePaperAndTestCursor();
-    void GetFileVersionString(std::string& VersionText);
-    void DrawBitmapStretched(QPainter& TargetCanvas, const TRect& TargetRect, const Bitmap& SourceBitmap);
 
-    std::unique_ptr<Ui::TfrmMain> ui;
     FrameGeometry* m_frame = nullptr; // the outer bounds, frame included
     Brush m_brush;
     QSize m_lastSize;
-    bool m_sessionEnding = false;
-    bool m_brushMayRest = false; // the desktop says when the pointer moves
+    // Where a log-off stands. Asking: its question is up. SharingQuestion:
+    // the exit question of a close request was up when the turn came, and
+    // its answer is the log-off's too. Orphaned: the log-off was cancelled
+    // or its manager lost while the question was up.
+    enum class LogOff { None, WaitingForTurn, Asking, SharingQuestion, Orphaned, Agreed };
+    SessionManager* m_session = nullptr;
+    LogOff m_logOff = LogOff::None;
+    bool m_askingToClose = false; // the exit question of a close request is up
+    bool m_brushMayRest = false;  // the desktop says when the pointer moves
 };
 
 // The main window of the run.

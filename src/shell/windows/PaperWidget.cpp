@@ -68,7 +68,6 @@ PaperWidget::PaperWidget(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
-    picture.OnChange = [this](const TRect* rect) { pictureChanged(rect); };
 }
 
 std::int32_t PaperWidget::paperWidth() const
@@ -81,34 +80,51 @@ std::int32_t PaperWidget::paperHeight() const
     return std::int32_t(std::lround(height() * devicePixelRatioF()));
 }
 
-Canvas& PaperWidget::canvas()
-{
-    return picture.canvas(paperWidth(), paperHeight());
-}
-
 TPoint PaperWidget::LocalToClient(const QPointF& local) const
 {
     const QPointF p = local * devicePixelRatioF();
     return TPoint{std::int32_t(std::floor(p.x())), std::int32_t(std::floor(p.y()))};
 }
 
-void PaperWidget::assignLoaded(Bitmap&& bitmap, BmpFileInfo&& file)
+void PaperWidget::replacePicture(std::optional<Bitmap> bitmap, BmpFileInfo file)
 {
-    picture.assign(std::move(bitmap));
-    m_pictureFile = std::move(file);
+    if (bitmap) {
+        m_picture.assign(std::move(*bitmap));
+    } else {
+        if (m_picture.isEmpty())
+            return; // nothing to take away, nothing to show
+        m_picture.clear();
+    }
+    showReplaced(std::move(file));
 }
 
-void PaperWidget::pictureChanged(const TRect* rect)
+void PaperWidget::makePaper()
 {
-    if (rect) {
-        m_pictureFile.modified = true;
-        update(toWidget(*rect));
-        return;
-    }
-    // Another bitmap: whatever came of a file went with the old one.
-    m_pictureFile = BmpFileInfo();
+    if (m_picture.makePaper(paperWidth(), paperHeight()))
+        showReplaced(BmpFileInfo());
+}
+
+void PaperWidget::makeEmptyBitmap()
+{
+    if (m_picture.makeEmptyBitmap())
+        showReplaced(BmpFileInfo());
+}
+
+// Whatever came of a file went with the old bitmap; the new one comes with
+// its own.
+void PaperWidget::showReplaced(BmpFileInfo&& file)
+{
+    m_pictureFile = std::move(file);
     update();
     emit pictureReplaced();
+}
+
+void PaperWidget::repaintDrawn(const TRect& paperRect)
+{
+    if (paperRect.isEmpty())
+        return;
+    m_pictureFile.modified = true;
+    update(toWidget(paperRect));
 }
 
 QRect PaperWidget::toWidget(const TRect& paperRect) const

@@ -2,7 +2,6 @@
 
 #include "app/Application.h"
 #include "app/ProgramIcon.h"
-#include "ui_Version.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -21,17 +20,9 @@ constexpr int IconSize = 32;
 
 TfrmVersion::TfrmVersion(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint),
-      ui(std::make_unique<Ui::TfrmVersion>())
+                          Qt::MSWindowsFixedSizeDialogHint)
 {
-    ui->setupUi(this);
-    GroupBox1 = ui->GroupBox1;
-    btnClose = ui->btnClose;
-    lbVersion = ui->lbVersion;
-    Label1 = ui->Label1;
-    Label2 = ui->Label2;
-    Label3 = ui->Label3;
-    Image1 = ui->Image1;
+    setupUi(this);
 
     // The layout names the icon's resource; programIcon() is what makes the
     // bundle known, and it may not have run yet when the layout is loaded.
@@ -42,8 +33,6 @@ TfrmVersion::TfrmVersion(QWidget* parent)
     applyFonts();
     connect(btnClose, &QPushButton::clicked, this, [this] { done(mrOk); });
 }
-
-TfrmVersion::~TfrmVersion() = default;
 
 // The dialog's font serves the group box and the button; each label has its
 // own size, and the name is bold and blue.

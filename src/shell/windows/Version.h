@@ -1,21 +1,20 @@
 #pragma once
 
+#include "ui_Version.h"
+
 #include <QDialog>
-#include <QGroupBox>
-#include <QLabel>
-#include <QPushButton>
 
-#include <memory>
-
-namespace Ui {
-class TfrmVersion;
-}
 class QKeyEvent;
 
 // The version dialog: the program's icon, name, file version and copyright.
 // One instance is made hidden at start-up and shown modally by every Version
 // command; the command sets lbVersion's text before each showing.
-class TfrmVersion : public QDialog {
+//
+// The dialog is its own layout (Version.ui): the controls it makes
+// (GroupBox1, btnClose, lbVersion, Label1 to Label3, Image1) are members of
+// the dialog itself, public as a form's components are, so tests check their
+// places and texts.
+class TfrmVersion : public QDialog, public Ui::TfrmVersion {
     Q_OBJECT
 
 public:
@@ -24,19 +23,8 @@ public:
     enum ModalResult : int { mrOk = 1, mrCancel = 2 };
 
     explicit TfrmVersion(QWidget* parent = nullptr);
-    ~TfrmVersion() override;
 
     void setVisible(bool visible) override;
-
-    // Public, as a form's components are: tests check their places and
-    // texts.
-    QGroupBox* GroupBox1;
-    QPushButton* btnClose;
-    QLabel* lbVersion;
-    QLabel* Label1;
-    QLabel* Label2;
-    QLabel* Label3;
-    QLabel* Image1;
 
 public slots:
     // The close box and Alt+F4 end here.
@@ -51,7 +39,6 @@ private:
     void centreOnScreens();
     QSize sizeWithFrame() const;
 
-    std::unique_ptr<Ui::TfrmVersion> ui;
     bool m_placed = false;
 };
 
