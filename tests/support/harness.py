@@ -114,7 +114,8 @@ Helpers: check(cond, message), wait_until(predicate, timeout, message),
 wait_or_none(predicate, timeout) (None on timeout),
 stay_true(predicate, seconds, message) for "nothing happens" checks,
 Rect(x, y, width, height), colour constants BLACK, WHITE, ..., is_dark(colour),
-TestFailure (the failure a test reports).
+TestFailure (the failure a test reports), TestSkipped (a setup that cannot
+start here: main prints SKIP with the reason and exits with code 77).
 """
 
 import collections
@@ -176,6 +177,11 @@ Rect = collections.namedtuple("Rect", "x y width height")
 
 class TestFailure(Exception):
     """What a test reports when the program does not do what it should."""
+
+
+class TestSkipped(Exception):
+    """What a test raises when something it needs cannot start here; the
+    message says what and why."""
 
 
 def stop(process, timeout=5.0):
@@ -967,9 +973,14 @@ def main(test, name=None, **session_options):
         with Session(**session_options) as session:
             try:
                 test(session, executable)
+            except TestSkipped:
+                raise
             except BaseException:
                 _report_failure(session, name)
                 raise
+    except TestSkipped as reason:
+        print("SKIP: %s: %s" % (name, reason))
+        sys.exit(77)
     except TestFailure as failure:
         print("FAIL: %s: %s" % (name, failure))
         sys.exit(1)
