@@ -82,7 +82,12 @@ def test(session, executable):
     session.key("Return")
     code = app.wait_exit(10)
     harness.check(code == 0, "the program ended with exit code %d, not 0" % code)
-    harness.check(not session.windows(harness.APP_NAME), "the main window outlived the program")
+    # The X server destroys a client's windows once it sees the connection
+    # closed, which may come a moment after the process has ended.
+    try:
+        session.wait_no_window(harness.APP_NAME, 10)
+    except harness.TestFailure:
+        raise harness.TestFailure("the main window outlived the program")
 
 
 if __name__ == "__main__":

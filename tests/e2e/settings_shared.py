@@ -69,7 +69,7 @@ def place(session, window, x, y, width, height):
     left, _, top, _ = window.frame_extents()
     session.xdotool("windowmove", window.id, x + left, y + top)
     window.resize(width, height)
-    return settings_write.settled_frame(window)
+    return settings_write.settled_frame(window, client_size=(width, height))
 
 
 def confirmation_for(session, app):
@@ -94,9 +94,14 @@ def check_two_copies_never_mix(session, executable, home):
         boxes = [confirmation_for(session, first), confirmation_for(session, second)]
         if round_ % 2:
             boxes.reverse()
-        # Both answered by one xdotool run: a few milliseconds apart.
-        session.xdotool("windowactivate", "--sync", boxes[0].id, "key", "Return",
-                        "windowactivate", "--sync", boxes[1].id, "key", "Return")
+        # Both answered by one xdotool run: a few milliseconds apart. Each
+        # Return goes once the box holds the keyboard focus itself:
+        # windowactivate --sync waits only for the window manager to name
+        # it the active window.
+        session.xdotool("windowactivate", "--sync", boxes[0].id, "windowfocus", "--sync", boxes[0].id,
+                        "key", "Return",
+                        "windowactivate", "--sync", boxes[1].id, "windowfocus", "--sync", boxes[1].id,
+                        "key", "Return")
         harness.check(first.wait_exit() == 0 and second.wait_exit() == 0, "exit codes")
         ini = harness.read_text(os.path.join(settings_folder(home), "Zunpako.INI"))
         saved = values_in(ini or "")

@@ -35,7 +35,7 @@ def move_and_exit(session, app):
     left, _, top, _ = window.frame_extents()
     session.xdotool("windowmove", window.id, 260 + left, 170 + top)
     window.resize(620, 470)
-    frame = settings_write.settled_frame(window)
+    frame = settings_write.settled_frame(window, client_size=(620, 470))
     harness.check(frame != harness.Rect(0, 0, 500, 400), "the window did not move")
     settings_write.exit_with_yes(session, window)
     harness.check(app.wait_exit(timeout=5) == 0, "exit code")

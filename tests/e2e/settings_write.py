@@ -35,13 +35,23 @@ def exit_with_yes(session, window):
     answer_yes(session)
 
 
-def settled_frame(window):
-    """The frame once it has stopped changing."""
+def settled_frame(window, client_size=None):
+    """The frame once it has stopped changing. client_size (width, height)
+    is the client size just asked for: a busy window manager may not have
+    taken the request yet, and a frame that has not changed then is not a
+    settled one, so the frame counts only once the client has that size
+    (the window manager takes the requests in order: a move asked for
+    before the resize has been made by then)."""
     def steady():
+        if client_size is not None:
+            client = window.client_rect()
+            if (client.width, client.height) != tuple(client_size):
+                return None
         first = window.frame_rect()
         time.sleep(0.3)
         return first if window.frame_rect() == first else None
-    return harness.wait_until(steady, 5, "the frame to settle")
+    return harness.wait_until(steady, 10, "the frame to settle%s"
+                              % ("" if client_size is None else " around a %dx%d client" % tuple(client_size)))
 
 
 def check_round_trip(session, executable):
@@ -52,7 +62,7 @@ def check_round_trip(session, executable):
     left, _, top, _ = window.frame_extents()
     session.xdotool("windowmove", window.id, 300 + left, 200 + top)
     window.resize(640, 480)
-    frame = settled_frame(window)
+    frame = settled_frame(window, client_size=(640, 480))
     harness.check(frame != harness.Rect(0, 0, 500, 400), "the window did not move")
     exit_with_yes(session, window)
     harness.check(app.wait_exit() == 0, "exit code")

@@ -33,6 +33,8 @@ REST_CPU_PERCENT = 0.2
 # many rows.
 PAPER_MIN_WIDTH = 400
 PAPER_MIN_HEIGHT = 300
+# weston's panel, with its clock, along the top of the screen.
+PANEL_HEIGHT = 48
 
 
 def white_runs(shot, y):
@@ -112,10 +114,22 @@ def wait_for_paper(session, app, weston):
                                                   interval=0.5))
 
 
-def exit_with_yes(session, app):
-    """Exit by its key letter, then Yes (the default button) in the box."""
+def exit_with_yes(session, app, weston):
+    """Exit by its key letter, then Yes (the default button) in the box.
+    The box is a window of its own, which weston gives the keyboard as it
+    maps it: Return goes to it once weston's screen shows it and has
+    settled. The panel's clock at the top is left out of the comparison."""
+    below_panel = harness.Rect(0, PANEL_HEIGHT, weston.width, weston.height - PANEL_HEIGHT)
+    before = weston.screenshot(below_panel).data
     session.key("e")
-    time.sleep(1.5)  # the box is a window of its own; the compositor gives it the keyboard
+    previous = [None]
+
+    def box_shown():
+        now = weston.screenshot(below_panel).data
+        settled = now != before and now == previous[0]
+        previous[0] = now
+        return settled
+    harness.wait_until(box_shown, 20, "the exit box on weston's screen", interval=0.2)
     session.key("Return")
     harness.check(app.wait_exit() == 0, "exit code")
 
@@ -192,7 +206,7 @@ def test(session, executable):
             print("at rest with the cursor on the paper: %.3f %% of a core over %.0f s" % (cpu, REST_SECONDS))
             harness.check(cpu <= REST_CPU_PERCENT, "%.3f %% of a core at rest; at most %.1f %% expected"
                           % (cpu, REST_CPU_PERCENT))
-        exit_with_yes(session, app)
+        exit_with_yes(session, app, weston)
         ini, values = settings(app)
         print("start %d: paper %dx%d, settings %s" % (start + 1, papers[-1][0], papers[-1][1], values))
         harness.check((values.get("Width"), values.get("Height")) == (500, 400),

@@ -73,6 +73,7 @@ Session(width=1280, height=1024, start_timeout=30, depth=24, tcp=False) (context
             local user, so no xhost or Xauthority is needed.
     wait_for_window(name, timeout) -> Window   name is matched whole (a regex)
     windows(name) -> [Window]                 visible windows with that name now
+    search_windows(*criteria) -> [Window]     xdotool search, again when a window vanished mid-search
     wait_no_window(name, timeout)
     key(*keys), type(text)                    xdotool, to the focused window
     mouse_move(x, y), mouse_down(button), mouse_up(button), click(x, y, button)
@@ -95,12 +96,12 @@ App
     dir, executable, ini_path, process
     home                                      the user's HOME when started with user=, else None
     main_window(timeout) -> Window            the visible window named Zunpako
-    windows() -> [Window]                     all its visible windows now
+    windows() -> [Window]                     its visible managed windows now (no popups)
     running(), wait_exit(timeout) -> exit code, kill()
     output() -> (stdout, stderr) so far, read_ini() -> text or None
 
 Window (rects are on the screen; cx, cy are client coordinates)
-    id, name(), exists()
+    id, name() (None once the window is gone), exists(), managed() (not a popup)
     client_rect() -> Rect                     the client area on the screen
     frame_extents() -> (left, right, top, bottom)
     frame_rect() -> Rect                      the outer frame on the screen
@@ -347,8 +348,22 @@ class Window:
         result = self.session.run("xwininfo", "-id", str(self.id), check=False)
         return result.returncode == 0 and "IsViewable" in result.stdout
 
+    def managed(self):
+        """Whether the window is one the window manager manages (not an
+        override-redirect popup) and is still there."""
+        result = self.session.run("xwininfo", "-id", str(self.id), check=False)
+        return result.returncode == 0 and "Override Redirect State: no" in result.stdout
+
     def name(self):
-        return self.session.run("xdotool", "getwindowname", str(self.id)).stdout.rstrip("\n")
+        """The window's name, or None once the window is gone (a box that
+        closed between a listing and this question)."""
+        result = self.session.run("xdotool", "getwindowname", str(self.id), check=False)
+        if result.returncode != 0:
+            if "BadWindow" in result.stderr:
+                return None
+            raise TestFailure("xdotool getwindowname %d failed (%d): %s"
+                              % (self.id, result.returncode, result.stderr.strip()))
+        return result.stdout.rstrip("\n")
 
     def client_rect(self):
         v = self._xwininfo()
@@ -470,12 +485,14 @@ class App:
         return self.process.poll() is None
 
     def main_window(self, timeout=20.0):
-        """The program's main window once it is visible."""
+        """The program's main window once it is visible: its own, not one of
+        another copy's (which may be closing)."""
         def find():
             if not self.running():
                 raise TestFailure("the program ended with code %s before showing its window\n%s"
                                   % (self.process.returncode, self.describe_output()))
-            found = self.session.windows(APP_NAME)
+            found = self.session.search_windows("--all", "--onlyvisible", "--pid", str(self.process.pid),
+                                                "--name", "^(%s)$" % APP_NAME)
             return found[0] if found else None
         window = wait_until(find, timeout, "the main window %r" % APP_NAME)
         # A window is visible a moment before the window manager has framed it.
@@ -483,10 +500,13 @@ class App:
         return window
 
     def windows(self):
-        """The program's visible top-level windows."""
-        result = self.session.run("xdotool", "search", "--onlyvisible", "--pid",
-                                  str(self.process.pid), check=False)
-        return [Window(self.session, w) for w in result.stdout.split()]
+        """The program's visible windows that the window manager manages: its
+        main window, boxes and dialogs. Popups (a file name field's list of
+        completions, a tool tip) are left out: they are override-redirect
+        windows, and Qt names an untitled one after the program, as a box
+        is named; they come and go of their own accord."""
+        found = self.session.search_windows("--onlyvisible", "--pid", str(self.process.pid))
+        return [w for w in found if w.managed()]
 
     def wait_exit(self, timeout=10.0):
         try:
@@ -708,9 +728,22 @@ class Session:
 
     def windows(self, name):
         """Visible windows whose whole name is `name` (a regular expression)."""
-        result = self.run("xdotool", "search", "--onlyvisible", "--name", "^(%s)$" % name,
-                          check=False)
-        return [Window(self, w) for w in result.stdout.split()]
+        return self.search_windows("--onlyvisible", "--name", "^(%s)$" % name)
+
+    def search_windows(self, *criteria, timeout=10.0):
+        """The windows `xdotool search` finds with these criteria. xdotool
+        has no X error handler: a window that goes away while it looks at
+        the window tree ends it with BadWindow (exit code 1, as when nothing
+        matches, and no list). That says nothing of the windows asked for,
+        so the search runs again until one gets through."""
+        deadline = time.monotonic() + timeout
+        while True:
+            result = self.run("xdotool", "search", *criteria, check=False)
+            if result.returncode == 0 or (result.returncode == 1 and not result.stderr.strip()):
+                return [Window(self, w) for w in result.stdout.split()]
+            if "X Error" not in result.stderr or time.monotonic() >= deadline:
+                raise TestFailure("xdotool search %s failed (%d): %s"
+                                  % (" ".join(criteria), result.returncode, result.stderr.strip()))
 
     def wait_for_window(self, name, timeout=10.0):
         found = wait_until(lambda: self.windows(name), timeout, "a window named %r" % name)
