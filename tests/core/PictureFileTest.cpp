@@ -1,6 +1,6 @@
 #include "ScratchFolder.h"
 
-#include "app/FileDialogName.h"
+#include "files/FileDialogName.h"
 #include "files/PictureFile.h"
 #include "paper/Canvas.h"
 #include "program/Exception.h"

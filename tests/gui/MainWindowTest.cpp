@@ -3,7 +3,7 @@
 #include "MainWindowLayout.h"
 
 #include "app/Application.h"
-#include "app/ErrorText.h"
+#include "program/ErrorText.h"
 #include "files/SettingsPlace.h"
 #include "program/Exception.h"
 #include "program/Messages.h"

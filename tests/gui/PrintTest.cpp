@@ -8,7 +8,7 @@
 #include "app/Application.h"
 #include "app/Desktop.h"
 #include "app/QtDesktop.h"
-#include "app/Timer.h"
+#include "brush/Timer.h"
 #include "paper/Bitmap.h"
 #include "print/StretchDraw.h"
 #include "print/TPrinter.h"

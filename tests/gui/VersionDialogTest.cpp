@@ -5,7 +5,7 @@
 #include "app/Application.h"
 #include "app/ProgramIcon.h"
 #include "app/QtDesktop.h"
-#include "app/Timer.h"
+#include "brush/Timer.h"
 #include "windows/Main.h"
 #include "windows/Version.h"
 

@@ -1,6 +1,6 @@
 #include "app/Application.h"
 
-#include "app/ErrorText.h"
+#include "program/ErrorText.h"
 #include "app/ProgramIcon.h"
 #include "platform/ModulePath.h"
 #include "program/Messages.h"

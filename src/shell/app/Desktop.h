@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Timer.h"
+#include "brush/Timer.h"
 
 #include <QPageLayout>
 #include <QPageSize>

@@ -1,9 +1,9 @@
 #include "app/QtDesktop.h"
 
-#include "app/FileDialogName.h"
+#include "files/FileDialogName.h"
 #include "app/MessageDialog.h"
-#include "app/OwnPointerWatch.h"
-#include "x11/X11Pointer.h"
+#include "pointer/OwnPointerWatch.h"
+#include "pointer/X11Pointer.h"
 #include "x11/X11Screen.h"
 #include "print/QueueDefaults.h"
 

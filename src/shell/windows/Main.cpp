@@ -1,9 +1,9 @@
 #include "windows/Main.h"
 
 #include "app/Application.h"
-#include "app/FileDialogName.h"
-#include "app/FrameGeometry.h"
-#include "app/TickSource.h"
+#include "files/FileDialogName.h"
+#include "windows/FrameGeometry.h"
+#include "brush/TickSource.h"
 #include "files/IniFile.h"
 #include "files/PictureFile.h"
 #include "files/SettingsPlace.h"
