@@ -16,7 +16,7 @@
 class BenchDesktop : public QtDesktop {
 public:
     bool held = false;
-    bool LeftButtonHeld() override { return held; }
+    bool leftButtonHeld() override { return held; }
 };
 
 namespace bench {

@@ -83,7 +83,7 @@ private slots:
         boxesWhileBrushPaused = 0;
         desktop.answer = [this](const FakeDesktop::Box&) {
             boxesWhileBrushPaused += !form->Timer1->Enabled();
-            return int(IDOK);
+            return BoxAnswer::Ok;
         };
         startProgramHidden();
         QFile::remove(output());

@@ -40,16 +40,19 @@ namespace {
 // program finds them.
 class PrintDesktop : public Desktop {
 public:
-    int MessageBox(const std::string& text, const std::string&, unsigned, QWidget*) override
+    BoxAnswer showMessage(const std::string& text, const std::string&, BoxButtons, BoxIcon, QWidget*) override
     {
         messages.push_back(QString::fromStdString(text));
-        return IDOK;
+        return BoxAnswer::Ok;
     }
-    bool Execute(FileDialog&) override { return false; }
-    int ShowModal(QDialog&, QWidget*) override { return 0; }
-    std::optional<QPointF> CursorPosOn(const QWidget&) override { return std::nullopt; }
-    bool LeftButtonHeld() override { return false; }
-    int DisplayBitsPerPixel() override { return 32; }
+    bool execute(FileDialog&) override { return false; }
+    int showModal(QDialog&, QWidget*) override { return 0; }
+    std::optional<QPointF> cursorPosOn(const QWidget&) override { return std::nullopt; }
+    bool leftButtonHeld() override { return false; }
+    bool watchPointer(std::function<void()>) override { return false; }
+    void followPointerMoves(bool) override {}
+    TickSource* newTickSource(QObject* owner) override { return new Timer(owner); }
+    int displayBitsPerPixel() override { return 32; }
     bool executePrinterSetup(QPrinter& printer) override
     {
         ++setupCalls;

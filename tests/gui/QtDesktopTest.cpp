@@ -72,7 +72,8 @@ private slots:
                 place = box.frameGeometry();
                 static_cast<QMessageBox&>(box).button(QMessageBox::No)->click();
             });
-            QCOMPARE(desktop.MessageBox(msg::ExitQuestion, msg::ExitCaption, MB_YESNO, owner), int(IDNO));
+            QCOMPARE(desktop.showMessage(msg::ExitQuestion, msg::ExitCaption, BoxButtons::YesNo, BoxIcon::None, owner),
+                     BoxAnswer::No);
             QCOMPARE(parentWindow, owner ? mainWindow.windowHandle() : nullptr);
             QCOMPARE(type, Qt::Dialog);
             QVERIFY2((place.center() - screenCentre).manhattanLength() <= 2,
@@ -99,7 +100,7 @@ private slots:
                 parentWindow = transientParentOf(shown);
                 dialog.done(7);
             });
-            QCOMPARE(desktop.ShowModal(dialog, owner), 7);
+            QCOMPARE(desktop.showModal(dialog, owner), 7);
             QCOMPARE(parentWindow, owner ? mainWindow.windowHandle() : nullptr);
         }
     }
@@ -154,7 +155,7 @@ private slots:
             name->setText(folder.filePath(typed));
             QTest::keyClick(name, Qt::Key_Return);
         });
-        QVERIFY(desktop.Execute(dialog));
+        QVERIFY(desktop.execute(dialog));
         QCOMPARE(QString::fromStdString(dialog.FileName), folder.filePath(confirmed));
         QCOMPARE(dialog.FilterIndex, entry);
     }

@@ -1,7 +1,7 @@
 #include "print/TPrinter.h"
 
 #include "app/Application.h"
-#include "app/Desktop.h"
+#include "print/Printers.h"
 #include "print/PrintPage.h"
 #include "program/Exception.h"
 #include "program/Messages.h"
@@ -79,7 +79,7 @@ QTransform pageOntoSheet(QSize page, QSize sheet, bool turned)
 
 } // namespace
 
-TPrinter::TPrinter(Desktop& desktop) : m_desktop(desktop) {}
+TPrinter::TPrinter(Printers& printers) : m_printers(printers) {}
 
 TPrinter::~TPrinter()
 {
@@ -92,14 +92,14 @@ void TPrinter::TakeDefaultPrinter()
 {
     if (m_qtPrinter)
         return;
-    std::unique_ptr<QPrinter> printer = m_desktop.defaultPrinter();
+    std::unique_ptr<QPrinter> printer = m_printers.defaultPrinter();
     if (!printer)
         throw EPrinter(msg::NoDefaultPrinter);
     // The document name the spooler shows stays empty.
     printer->setDocName(QString());
     // Qt starts a new printer on its own page size in portrait, whatever the
     // queue says; the setup dialog and the page start from the queue's own.
-    const PrinterDefaults defaults = m_desktop.printerDefaults(printer->printerName());
+    const PrinterDefaults defaults = m_printers.printerDefaults(printer->printerName());
     if (defaults.pageSize.isValid())
         printer->setPageSize(defaults.pageSize);
     printer->setPageOrientation(defaults.orientation);
@@ -122,7 +122,7 @@ void TPrinter::BeginDoc()
         throw EPrinter(msg::Printing);
     // QPrinter judges its printer only when the printer is chosen; ask the
     // system again, since a queue can go away while the dialog is up.
-    if (!m_qtPrinter || !m_qtPrinter->isValid() || !m_desktop.printerInstalled(m_qtPrinter->printerName()))
+    if (!m_qtPrinter || !m_qtPrinter->isValid() || !m_printers.printerInstalled(m_qtPrinter->printerName()))
         throw EPrinter(msg::InvalidPrinter);
 
     // The sheet's printable area in printer pixels, turned over for a
@@ -212,7 +212,7 @@ void destroyPrinter()
 TPrinter& Printer()
 {
     if (!thePrinter) {
-        thePrinter = new TPrinter(Application->desktop());
+        thePrinter = new TPrinter(Application->printers());
         // The printer goes with the application object, before its desktop
         // and while Qt's print support is still there.
         QObject::connect(Application, &QObject::destroyed, destroyPrinter);

@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "files/FileDialogName.h"
 #include "windows/FrameGeometry.h"
+#include "app/MessageBoxes.h"
 #include "brush/TickSource.h"
 #include "files/IniFile.h"
 #include "files/PictureFile.h"
@@ -106,7 +107,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent)
 TfrmMain::~TfrmMain()
 {
     if (m_brushMayRest && Application)
-        Application->desktop().watchPointer(nullptr);
+        Application->pointer().watchPointer(nullptr);
 }
 
 void TfrmMain::createControls()
@@ -123,9 +124,9 @@ void TfrmMain::createControls()
 
     imgPaper->setPaperFormat(Application->displayFormat());
 
-    Timer1 = Application->desktop().newTickSource(this);
+    Timer1 = Application->tickSources().newTickSource(this);
     Timer1->setInterval(1);
-    m_brushMayRest = Application->desktop().watchPointer([this] { wakeBrush(); });
+    m_brushMayRest = Application->pointer().watchPointer([this] { wakeBrush(); });
 }
 
 void TfrmMain::createDialogs()
@@ -220,7 +221,8 @@ void TfrmMain::FormClose()
 void TfrmMain::FormCloseQuery(bool& CanClose)
 {
     const BrushPause pause(*Timer1);
-    if (Application->MessageBox(msg::ExitQuestion, msg::ExitCaption, MB_YESNO) == IDNO)
+    if (Application->boxes().showMessage(msg::ExitQuestion, msg::ExitCaption, BoxButtons::YesNo, BoxIcon::None,
+                                         Application->dialogOwner()) == BoxAnswer::No)
         CanClose = false;
 }
 
@@ -349,7 +351,7 @@ void TfrmMain::Timer1Timer()
         // Every tick makes the paper when there is none (after a resize),
         // once it has asked where the cursor is.
         const bool onPaper = MakePaperAndTestCursor();
-        const bool held = Application->desktop().LeftButtonHeld();
+        const bool held = Application->pointer().leftButtonHeld();
         if (m_brush.tick(onPaper, held))
             StampBrush();
         atRest = m_brush.atRest(onPaper, held);
@@ -361,7 +363,7 @@ void TfrmMain::Timer1Timer()
     // the window does: the timer sleeps until then. With the button up and
     // the brush at its smallest only a button can, and the pointer's moves
     // need not even be followed.
-    Application->desktop().followPointerMoves(!atRest || placeMatters);
+    Application->pointer().followPointerMoves(!atRest || placeMatters);
     if (atRest)
         Timer1->rest();
 }
@@ -370,7 +372,7 @@ void TfrmMain::Timer1Timer()
 // the window manager has put the window is the display server's to know.
 bool TfrmMain::MakePaperAndTestCursor()
 {
-    const auto local = Application->desktop().CursorPosOn(*imgPaper);
+    const auto local = Application->pointer().cursorPosOn(*imgPaper);
     imgPaper->makePaper();
     return local && isOnPaper(imgPaper->LocalToClient(*local), imgPaper->canvas().ClipRect());
 }
@@ -397,7 +399,7 @@ void TfrmMain::radioButtonClick(QObject* Sender)
 void TfrmMain::btnSaveClick()
 {
     const BrushPause pause(*Timer1);
-    if (!Application->desktop().Execute(SaveDialog1))
+    if (!Application->fileDialogs().execute(SaveDialog1))
         return;
     // With no paper yet an empty 0 x 0 one is made, and that is what is
     // saved.
@@ -410,7 +412,7 @@ void TfrmMain::btnSaveClick()
 void TfrmMain::btnLoadClick()
 {
     const BrushPause pause(*Timer1);
-    if (!Application->desktop().Execute(OpenDialog1))
+    if (!Application->fileDialogs().execute(OpenDialog1))
         return;
     BmpFileInfo file;
     Bitmap picture = loadPicture(OpenDialog1.FileName, pictureFormatFromFilterIndex(OpenDialog1.FilterIndex),
@@ -422,7 +424,7 @@ void TfrmMain::btnPrintClick()
 {
     const BrushPause pause(*Timer1);
     const bool confirmed =
-        Printer().ExecuteSetup([](QPrinter& printer) { return Application->desktop().executePrinterSetup(printer); });
+        Printer().ExecuteSetup([](QPrinter& printer) { return Application->printers().executePrinterSetup(printer); });
     if (!confirmed)
         return;
     TPrinter& printer = Printer();
@@ -448,7 +450,7 @@ void TfrmMain::btnVersionClick()
     const BrushPause pause(*Timer1);
     const std::string versionText = versioninfo::ownFileVersionString(runningImagePath());
     frmVersion->lbVersion->setText(QString::fromStdString(versionText));
-    Application->desktop().ShowModal(*frmVersion, this);
+    Application->boxes().showModal(*frmVersion, this);
 }
 
 void TfrmMain::btnExitClick()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Desktop.h"
+#include "app/FileDialogs.h"
 #include "paper/Brush.h"
 #include "ui_Main.h"
 
