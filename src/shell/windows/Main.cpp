@@ -350,7 +350,7 @@ void TfrmMain::Timer1Timer()
         const BrushPause pause(*Timer1);
         // Every tick makes the paper when there is none (after a resize),
         // once it has asked where the cursor is.
-        const bool onPaper = MakePaperAndTestCursor();
+        const bool onPaper = findCursorOnPaper();
         const bool held = Application->pointer().leftButtonHeld();
         if (m_brush.tick(onPaper, held))
             StampBrush();
@@ -370,7 +370,7 @@ void TfrmMain::Timer1Timer()
 
 // The desktop gives the cursor relative to the paper control itself: where
 // the window manager has put the window is the display server's to know.
-bool TfrmMain::MakePaperAndTestCursor()
+bool TfrmMain::findCursorOnPaper()
 {
     const auto local = Application->pointer().cursorPosOn(*imgPaper);
     imgPaper->makePaper();

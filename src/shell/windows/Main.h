@@ -75,7 +75,7 @@ private:
     void StampBrush();
     // Asks where the cursor is, makes the paper when there is none, and
     // tells whether the cursor lies on it.
-    bool MakePaperAndTestCursor();
+    bool findCursorOnPaper();
 
     FrameGeometry* m_frame = nullptr; // the outer bounds, frame included
     Brush m_brush;
