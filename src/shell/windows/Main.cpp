@@ -374,7 +374,7 @@ bool TfrmMain::findCursorOnPaper()
 {
     const auto local = Application->pointer().cursorPosOn(*imgPaper);
     imgPaper->makePaper();
-    return local && isOnPaper(imgPaper->LocalToClient(*local), imgPaper->canvas().ClipRect());
+    return local && isOnPaper(imgPaper->localToClient(*local), imgPaper->canvas().ClipRect());
 }
 
 void TfrmMain::StampBrush()
