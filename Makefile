@@ -1,5 +1,5 @@
 # The two commands a newcomer types: `make run` and `make test`.
-#   make run        build and start the program
+#   make run        build the program alone and start it
 #   make test       every test (ctest, the package checks among them; then the sanitizer
 #                   build and a short fuzzing spell)
 #   make package    the Debian package build/zunpako_<version>_<arch>.deb
@@ -22,7 +22,7 @@ SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
 # passes it to every build it configures).
 ZUNPAKO_WERROR ?= OFF
 
-.PHONY: all setup configure build run test clean sanitize-test fuzz-build fuzz-smoke fuzz bench package FORCE
+.PHONY: all setup configure build program run test clean sanitize-test fuzz-build fuzz-smoke fuzz bench package FORCE
 
 all: build
 
@@ -76,9 +76,18 @@ configure: $(BUILD_DIR)/CMakeCache.txt
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
-	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
-	  echo "make run: no display (set DISPLAY or WAYLAND_DISPLAY to start Zunpako)"; exit 1; fi
+# The program and what its own build runs, without the tests and benchmarks.
+program: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target Zunpako
+
+# Without a desktop there is nothing to show the window on: said before
+# anything is built. A platform of the user's own (QT_QPA_PLATFORM) is theirs
+# to answer for.
+run:
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ] && [ -z "$$QT_QPA_PLATFORM" ]; then \
+	  echo "make run: no desktop: neither DISPLAY nor WAYLAND_DISPLAY is set, so Zunpako has nowhere to show its window"; \
+	  exit 1; fi
+	@$(MAKE) --no-print-directory program
 	@$(BUILD_DIR)/Zunpako
 
 # Every test; then the core and widget tests once more under the sanitizers,

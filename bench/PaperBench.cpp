@@ -14,7 +14,9 @@
 //   WholeRepaint    the same for the whole paper control: what repainting
 //                   the whole control on every change would cost
 //
-// It needs a display: run.py starts it under its own Xvfb.
+// It needs a display: run.py starts it under its own Xvfb, and once more
+// natively on Wayland (weston) for the repaints, where the pointer cannot be
+// moved by a program and the cursor is held on the paper's middle instead.
 
 #include "BenchDesktop.h"
 
@@ -26,6 +28,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QMouseEvent>
 #include <QCursor>
 #include <QWindow>
 
@@ -181,10 +185,20 @@ bool setUp()
     if (!bench::waitFor([] { return g_form->imgPaper->size() == QSize(PaperWidth, PaperHeight); }))
         return false;
     g_form->btnClearClick();
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        // The paper learns where the cursor is from its moves over it.
+        const QPointF spot(StampAt.X, StampAt.Y);
+        g_desktop->cursorAt = spot;
+        QMouseEvent move(QEvent::MouseMove, spot, g_form->imgPaper->mapToGlobal(spot), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(g_form->imgPaper, &move);
+        if (g_form->brush().BrushPos != StampAt)
+            return false;
+    }
     // The window manager may still be moving the window, and a warp to where
     // the pointer already is reports no motion: aim again, from one pixel
     // off, until the paper has seen the cursor on the spot.
-    bool placed = false;
+    bool placed = g_desktop->cursorAt.has_value();
     for (int attempt = 0; attempt < 20 && !placed; ++attempt) {
         const QPoint spot = g_form->imgPaper->mapToGlobal(QPoint(StampAt.X, StampAt.Y));
         QCursor::setPos(spot + QPoint(1, 1));

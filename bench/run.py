@@ -335,7 +335,19 @@ def settings_rows(files, memory):
     return rows
 
 
-def rows_for(paper, paper16, files, tools, rate, start):
+def wayland_repaints(paper_bench, repetitions):
+    """PaperBench's repaints natively on Wayland: QT_QPA_PLATFORM=wayland in
+    weston (its X11 backend on a private Xvfb as large as the X11 run's
+    screen), where the paper is drawn into a buffer with alpha."""
+    with harness.Session(width=SCREEN[0], height=SCREEN[1]) as session:
+        weston = session.start_weston()
+        env = dict(session.client_env(), WAYLAND_DISPLAY=weston.socket, QT_QPA_PLATFORM="wayland",
+                   XDG_RUNTIME_DIR=weston.runtime)
+        env.pop("DISPLAY")
+        return google_benchmark([paper_bench, "--benchmark_filter=^(Repaint|WholeRepaint)"], env, repetitions)
+
+
+def rows_for(paper, paper16, paper_wayland, files, tools, rate, start):
     rows = []
     for size in (2, 64, 344):
         tick, floor = paper["Tick/%d" % size], paper["MemsetRows/%d" % size]
@@ -350,6 +362,15 @@ def rows_for(paper, paper16, files, tools, rate, start):
         value, whole = paper["Repaint/%d" % size], paper["WholeRepaint"]
         rows.append(Row("repaint after one stamp, %d px" % size, value, "s",
                         "repaint of the whole paper", whole, "well below 1×", value <= 0.5 * whole))
+    # On Wayland the buffer has alpha, and the paper's fourth byte (0) must
+    # not show through: what making the repaint opaque costs there.
+    for size in (2, 64, 344):
+        value, x11 = paper_wayland["Repaint/%d" % size], paper["Repaint/%d" % size]
+        rows.append(Row("repaint after one stamp, %d px, Wayland (weston)" % size, value, "s",
+                        "the same on X11", x11, "≤ 1.2×", value <= 1.2 * x11))
+    value, x11 = paper_wayland["WholeRepaint"], paper["WholeRepaint"]
+    rows.append(Row("repaint of the whole paper, Wayland (weston)", value, "s", "the same on X11", x11,
+                    "≤ 1.2×", value <= 1.2 * x11))
     # A 16-bit screen gives a 16-bit paper: the stamp writes two bytes a
     # pixel and the repaint converts the stamp's rectangle for the screen.
     rows.append(Row("one tick, brush 344 px, 16-bit screen and paper", paper16["Tick/344"], "s",
@@ -484,6 +505,8 @@ def main():
             rest_seconds = 5 if args.quick else 30
             log("at rest beside the minimal window, %d s each" % rest_seconds)
             at_rest = rest.at_rest(session, exe("Zunpako"), exe("bench", "MinimalWindow"), rest_seconds)
+        log("repaints natively on Wayland (PaperBench in weston)")
+        paper_wayland = wayland_repaints(exe("bench", "PaperBench"), reps)
         log("at rest on Wayland (weston) beside the minimal window, %d s each" % rest_seconds)
         at_rest_wayland = rest.at_rest_wayland(exe("Zunpako"), exe("bench", "MinimalWindow"), rest_seconds)
         with harness.Session(width=SCREEN[0], height=SCREEN[1], depth=16) as session:
@@ -499,7 +522,7 @@ def main():
     print("Machine: %s" % about)
     print("Medians of %d runs (tick rate: %d runs of %d s; at rest: one run of %d s; the display 10 ms "
           "away: one run of %d s).\n" % (reps, 1 if args.quick else 3, seconds, rest_seconds, seconds))
-    print_table(rows_for(paper, paper16, files, tools, rate, start) + large_rows(large)
+    print_table(rows_for(paper, paper16, paper_wayland, files, tools, rate, start) + large_rows(large)
                 + settings_rows(files, memory) + rest_rows(at_rest, far, at_rest_wayland))
 
 

@@ -62,8 +62,12 @@ set(CPACK_DEBIAN_FILE_NAME ${ZUNPAKO_DEB_NAME})
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${ZUNPAKO_DEB_ARCH})
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The dependencies come from the libraries the executable links (dpkg-shlibdeps).
+# The dependencies come from the libraries the executable links (dpkg-shlibdeps),
+# and a font with the Japanese glyphs: the window font's stand-in, IPA P Gothic,
+# or another Japanese gothic face, which the program takes where IPA's is missing.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "fonts-ipafont-gothic | fonts-ipaexfont-gothic | fonts-vlgothic | fonts-takao-gothic | fonts-noto-cjk")
 # The .deb goes to the folder the caller names, beside the developer's build.
 if(ZUNPAKO_PACKAGE_OUTPUT_DIR)
     set(CPACK_OUTPUT_FILE_PREFIX ${ZUNPAKO_PACKAGE_OUTPUT_DIR})

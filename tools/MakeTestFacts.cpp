@@ -86,10 +86,16 @@ std::string texts()
         const char* name;
         const char* text;
     } texts[] = {
-        {"ExitQuestion", msg::ExitQuestion},   {"ExitCaption", msg::ExitCaption},
-        {"PictureFilter", msg::PictureFilter}, {"FOpenError", msg::FOpenError},
-        {"FCreateError", msg::FCreateError},   {"InvalidGraphic", msg::InvalidGraphic},
-        {"ReadError", msg::ReadError},         {"WriteError", msg::WriteError},
+        {"ExitQuestion", msg::ExitQuestion},
+        {"ExitCaption", msg::ExitCaption},
+        {"PictureFilter", msg::PictureFilter},
+        {"FOpenError", msg::FOpenError},
+        {"FCreateError", msg::FCreateError},
+        {"InvalidGraphic", msg::InvalidGraphic},
+        {"ReadError", msg::ReadError},
+        {"WriteError", msg::WriteError},
+        {"OSError", msg::OSError},
+        {"InvalidPrinter", msg::InvalidPrinter},
     };
     std::ostringstream out;
     for (const auto& t : texts)

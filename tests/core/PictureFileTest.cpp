@@ -1,4 +1,5 @@
 #include "ScratchFolder.h"
+#include "SmallFileSystem.h"
 
 #include "files/FileDialogName.h"
 #include "files/PictureFile.h"
@@ -176,6 +177,36 @@ TEST(PictureFile, FailedSaveLeavesTheEarlierFileAndNamesThePath)
                   msg::withText(msg::FCreateError, readOnly));
     EXPECT_EQ(readWholeFile(readOnly), "earlier drawing");
     EXPECT_EQ(folder.names(), std::vector<std::string>{"kept.bmp"}) << "no partial file left behind";
+}
+
+// A picture in a folder that takes no new files is written in place; when
+// the disk then runs full, the old file is gone and the message says the
+// new one is cut short. With a folder that takes files, the same full disk
+// keeps the old file and gives the plain write error.
+TEST(PictureFile, FullDiskSaysWhetherThePictureWasCutShort)
+{
+    ScratchFolder folder;
+    SmallFileSystem disk(folder.file("disk"), "size=64k");
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.whyNot();
+    const std::string shared = folder.file("disk/shared");
+    const std::string own = folder.file("disk/own");
+    ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(own.c_str(), 0755), 0);
+    const std::string inPlace = shared + "/picture.bmp";
+    const std::string replaced = own + "/picture.bmp";
+    writeWholeFile(inPlace, "earlier drawing");
+    writeWholeFile(replaced, "earlier drawing");
+    ASSERT_EQ(::chmod(shared.c_str(), 0555), 0);
+    disk.fill();
+    const Bitmap big = Bitmap::whitePaper(300, 300); // 360,054 bytes as a BMP
+
+    EXPECT_EQ(messageOf<EWriteError>([&] { savePicture(big, replaced, PictureFormat::Bmp); }), msg::WriteError);
+    EXPECT_EQ(readWholeFile(replaced), "earlier drawing");
+    EXPECT_EQ(messageOf<EWriteError>([&] { savePicture(big, inPlace, PictureFormat::Bmp); }),
+              msg::withText(msg::InPlaceWriteError, inPlace));
+    EXPECT_NE(readWholeFile(inPlace), "earlier drawing");
+    ::chmod(shared.c_str(), 0755);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <string>
@@ -277,34 +278,57 @@ TEST(SafeFile, WritesInPlaceWhereOnlyTheFileIsWritable)
 
 // A writer killed midway leaves its temporary file under the one name the
 // folder's lock gives it; the next replacement of the same file clears it.
+// A short name's temporary file is named after it; a name too long for
+// that gets a shortened one of its own, which is cleared the same way.
 TEST(SafeFile, LeftoverOfAKilledWriterIsClearedByTheNextReplacement)
 {
-    ScratchFolder dir;
-    const std::string path = dir.file("Zunpako.INI");
-    writeWholeFile(path, "old");
+    const std::string longName = std::string(246, 'n') + ".bmp";
+    const std::string longTemporary =
+        "." + std::string(255 - 30, 'n') + "~" + std::string(16, '?') + ".zunpako.tmp"; // the shape, hash unknown
+    struct Case {
+        std::string name;
+        std::string temporary; // what the leftover is called ('?': any hex digit)
+    };
+    const Case cases[] = {
+        {"Zunpako.INI", ".Zunpako.INI.zunpako.tmp"},
+        {longName, longTemporary},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder dir;
+        const std::string path = dir.file(c.name);
+        writeWholeFile(path, "old");
 
-    const pid_t child = fork();
-    ASSERT_NE(child, -1);
-    if (child == 0) {
-        safefile::replaceWith(path, [](safefile::Output& out) {
-            out.write(std::string(100000, 'x'));
-            out.flush();
-            raise(SIGKILL);
-            return true;
-        });
-        _exit(0);
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            safefile::replaceWith(path, [](safefile::Output& out) {
+                out.write(std::string(100000, 'x'));
+                out.flush();
+                raise(SIGKILL);
+                return true;
+            });
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(readWholeFile(path), "old");
+        const std::string leftover = safefile::temporaryNameOf(path);
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{leftover, c.name}));
+        ASSERT_EQ(leftover.size(), c.temporary.size());
+        for (std::size_t i = 0; i < leftover.size(); ++i) {
+            if (c.temporary[i] == '?')
+                EXPECT_TRUE(std::isxdigit(static_cast<unsigned char>(leftover[i]))) << leftover;
+            else
+                EXPECT_EQ(leftover[i], c.temporary[i]) << leftover;
+        }
+
+        ASSERT_EQ(replaceText(path, "new"), Failure::None);
+
+        EXPECT_EQ(readWholeFile(path), "new");
+        EXPECT_EQ(dir.names(), std::vector<std::string>{c.name});
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(readWholeFile(path), "old");
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"." + std::string("Zunpako.INI.zunpako.tmp"), "Zunpako.INI"}));
-    EXPECT_EQ(safefile::temporaryNameOf(path), ".Zunpako.INI.zunpako.tmp");
-
-    ASSERT_EQ(replaceText(path, "new"), Failure::None);
-
-    EXPECT_EQ(readWholeFile(path), "new");
-    EXPECT_EQ(dir.names(), std::vector<std::string>{"Zunpako.INI"});
 }
 
 // While a replacement runs, its folder is locked against every other

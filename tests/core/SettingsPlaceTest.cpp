@@ -46,7 +46,7 @@ TEST(SettingsPlace, WritableProgramFolderKeepsTheFileBesideTheExecutable)
         const char* fileName;
     };
     const Case cases[] = {
-        {"/opt/zunpako/Zunpako", "/opt/zunpako/Zunpako.INI"},
+        {"/srv/zunpako/Zunpako", "/srv/zunpako/Zunpako.INI"},
         {"/home/u/bin/pad.old.exe", "/home/u/bin/pad.old.INI"},
         {"/home/u/書道/筆", "/home/u/書道/筆.INI"},
     };
@@ -97,9 +97,9 @@ TEST(SettingsPlace, UnwritableProgramFolderUsesTheUsersConfigurationFolder)
          "/var/lib/u/.config/Zunpako/Zunpako.INI", true},
         {"the file is named after the executable", "/usr/bin/pad.old.exe", Text("/home/u/cfg"), unset, "",
          "/home/u/cfg/Zunpako/pad.old.INI", true},
-        {"no home folder at all: beside the executable", "/usr/bin/Zunpako", unset, unset, "", "/usr/bin/Zunpako.INI",
+        {"no home folder at all: beside the executable", "/srv/bin/Zunpako", unset, unset, "", "/srv/bin/Zunpako.INI",
          false},
-        {"a relative account home is no home", "/usr/bin/Zunpako", Text("cfg"), Text("u"), "u", "/usr/bin/Zunpako.INI",
+        {"a relative account home is no home", "/srv/bin/Zunpako", Text("cfg"), Text("u"), "u", "/srv/bin/Zunpako.INI",
          false},
     };
     for (const Case& c : cases) {
@@ -107,6 +107,49 @@ TEST(SettingsPlace, UnwritableProgramFolderUsesTheUsersConfigurationFolder)
         const SettingsPlace place = chooseSettingsPlace({c.executable, false, c.xdgConfigHome, c.home, c.accountHome});
         EXPECT_EQ(place.fileName, c.fileName);
         EXPECT_EQ(place.makeFolderOnWrite, c.inConfig);
+    }
+}
+
+// An executable where packages put programs keeps its settings in the
+// user's configuration folder even where it may write its own folder and a
+// file beside it (root may write /usr/bin): it never writes beside itself.
+// A folder that only looks like one of those keeps the rule for copies.
+TEST(SettingsPlace, InstalledProgramNeverKeepsItsFileBesideItself)
+{
+    using Text = std::optional<std::string>;
+    const Text unset;
+    struct Case {
+        const char* executable;
+        Text xdgConfigHome;
+        Text home;
+        const char* accountHome;
+        const char* fileName;
+        bool inConfig;
+    };
+    const Case cases[] = {
+        {"/usr/bin/Zunpako", unset, Text("/root"), "", "/root/.config/Zunpako/Zunpako.INI", true},
+        {"/usr/bin/Zunpako", Text("/root/cfg"), Text("/root"), "", "/root/cfg/Zunpako/Zunpako.INI", true},
+        {"/usr/bin/Zunpako", unset, unset, "/root", "/root/.config/Zunpako/Zunpako.INI", true},
+        {"/usr/local/bin/Zunpako", unset, Text("/home/u"), "", "/home/u/.config/Zunpako/Zunpako.INI", true},
+        {"/usr/games/pad.old", unset, Text("/home/u"), "", "/home/u/.config/Zunpako/pad.INI", true},
+        {"/opt/zunpako/bin/Zunpako", Text("/home/u/cfg"), unset, "", "/home/u/cfg/Zunpako/Zunpako.INI", true},
+        // No home at all: a bare name, which is never written, rather than beside the program.
+        {"/usr/bin/Zunpako", unset, unset, "", "Zunpako.INI", false},
+        {"/opt/zunpako/Zunpako", Text("cfg"), Text("u"), "u", "Zunpako.INI", false},
+        // Look-alikes keep the rule for copies: a writable folder keeps the file beside the executable.
+        {"/usrlocal/bin/Zunpako", unset, Text("/home/u"), "", "/usrlocal/bin/Zunpako.INI", false},
+        {"/opt2/Zunpako", unset, Text("/home/u"), "", "/opt2/Zunpako.INI", false},
+        {"/home/u/usr/bin/Zunpako", unset, Text("/home/u"), "", "/home/u/usr/bin/Zunpako.INI", false},
+        {"/usr", unset, Text("/home/u"), "", "/usr.INI", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.executable);
+        for (const bool fileBeside : {false, true}) {
+            const SettingsPlace place =
+                chooseSettingsPlace({c.executable, true, c.xdgConfigHome, c.home, c.accountHome, fileBeside});
+            EXPECT_EQ(place.fileName, c.fileName);
+            EXPECT_EQ(place.makeFolderOnWrite, c.inConfig);
+        }
     }
 }
 
@@ -152,11 +195,11 @@ TEST(SettingsPlace, FileBesideAndUnknownExecutable)
     };
     const Case cases[] = {
         {"a writable file beside, folder not writable",
-         {"/opt/zunpako/Zunpako", false, Text("/home/u/cfg"), Text("/home/u"), "", true},
-         "/opt/zunpako/Zunpako.INI",
+         {"/srv/zunpako/Zunpako", false, Text("/home/u/cfg"), Text("/home/u"), "", true},
+         "/srv/zunpako/Zunpako.INI",
          false},
         {"no file beside, folder not writable",
-         {"/opt/zunpako/Zunpako", false, Text("/home/u/cfg"), Text("/home/u"), "", false},
+         {"/srv/zunpako/Zunpako", false, Text("/home/u/cfg"), Text("/home/u"), "", false},
          "/home/u/cfg/Zunpako/Zunpako.INI",
          true},
         {"executable unknown",

@@ -9,7 +9,9 @@ one large white rectangle there.
   settings file: each leaves Width=500 and Height=400 in the settings file
   and no negative Top or Left, and each shows a paper of the same size;
 - a 1 s press at the paper's centre gives a disc 64 ± 4 px across (measured
-  again on a cleared paper, up to brush.ATTEMPTS times, when out of range);
+  again on a cleared paper, up to brush.ATTEMPTS times, when out of range),
+  black on weston's screen, and after a click on the red swatch a press
+  paints red there: the ink is visible, not only in the program's buffer;
 - with the cursor resting on the paper the program takes at most 0.2 % of a
   core over 20 s.
 """
@@ -150,6 +152,18 @@ def measured_press(session, window):
                   "discs of %s px; expected %d ± %d" % (diameters, EXPECTED, TOLERANCE))
 
 
+def red_stroke(session, window):
+    """A click on the red swatch, then a short press: red on weston's screen."""
+    left = dict((name, x) for name, x, _ in harness.SWATCHES)["red"]
+    session.click(*window.to_session(left + 15, harness.TOOLBAR_MIDDLE))
+    spot = (90, harness.PAPER_TOP + 70)
+    session.press_for(*window.to_session(*spot), seconds=0.4)
+    time.sleep(0.9)  # the brush tapers away on the paper, as in press_at_centre
+    away(session, window.weston)
+    harness.wait_until(lambda: window.screenshot().pixel(*spot) == harness.RED, 10,
+                       "red at %s on weston's screen after the red swatch" % (spot,))
+
+
 def cpu_at_rest(session, app, window):
     """The program's share of a core over REST_SECONDS, the cursor resting
     on the paper once the brush has finished."""
@@ -173,6 +187,7 @@ def test(session, executable):
         papers.append((window.paper.width, window.paper.height))
         if start == 0:
             measured_press(session, window)
+            red_stroke(session, window)
             cpu = cpu_at_rest(session, app, window)
             print("at rest with the cursor on the paper: %.3f %% of a core over %.0f s" % (cpu, REST_SECONDS))
             harness.check(cpu <= REST_CPU_PERCENT, "%.3f %% of a core at rest; at most %.1f %% expected"

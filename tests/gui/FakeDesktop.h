@@ -3,6 +3,7 @@
 #include "ManualTicks.h"
 
 #include "app/Desktop.h"
+#include "session/SessionManager.h"
 
 #include <QDialog>
 #include <QPrinter>
@@ -14,6 +15,17 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+// A session manager the test speaks for: it raises the manager's requests
+// (emit saveYourself(...), interact(), die(), ...) and reads the program's
+// answers, in order.
+class FakeSessionManager : public SessionManager {
+public:
+    std::vector<std::string> answers;
+    void requestInteraction() override { answers.push_back("may I ask"); }
+    void interactDone(bool cancelShutdown) override { answers.push_back(cancelShutdown ? "cancel" : "go on"); }
+    void saveYourselfDone(bool success) override { answers.push_back(success ? "saved" : "save failed"); }
+};
 
 // Answers the program's questions the way a test says, and records them.
 class QPrinter;
@@ -35,6 +47,7 @@ public:
     std::vector<FileDialog> fileDialogs;
     // Answers a file dialog; by default cancels it.
     std::function<bool(FileDialog&)> fileAnswer;
+    QWidget* fileDialogOwner = nullptr; // the owner of the last file dialog
 
     std::function<int(QDialog&)> modalAnswer;
     int modalCount = 0;
@@ -48,6 +61,7 @@ public:
 
     std::function<bool(QPrinter&)> printerAnswer; // by default cancels
     int printerSetups = 0;
+    QWidget* printerSetupOwner = nullptr; // the owner of the last print setup dialog
 
     QPoint cursor{-1000, -1000};
     bool leftButton = false;
@@ -62,9 +76,10 @@ public:
         return buttons == BoxButtons::YesNo ? BoxAnswer::Yes : BoxAnswer::Ok;
     }
 
-    bool execute(FileDialog& dialog) override
+    bool execute(FileDialog& dialog, QWidget* owner) override
     {
         fileDialogs.push_back(dialog);
+        fileDialogOwner = owner;
         return fileAnswer ? fileAnswer(dialog) : false;
     }
 
@@ -93,9 +108,10 @@ public:
 
     bool printerInstalled(const QString& name) override { return installedAnswer ? installedAnswer(name) : true; }
 
-    bool executePrinterSetup(QPrinter& printer) override
+    bool executePrinterSetup(QPrinter& printer, QWidget* owner) override
     {
         ++printerSetups;
+        printerSetupOwner = owner;
         return printerAnswer ? printerAnswer(printer) : false;
     }
 
@@ -165,6 +181,11 @@ public:
         ++displayBitsReads;
         return displayBits;
     }
+
+    // The session the program runs in, if the test gives one before the
+    // window is made.
+    std::shared_ptr<FakeSessionManager> session;
+    SessionManager* sessionManager() override { return session.get(); }
 
     void reset() { *this = FakeDesktop(); }
 };

@@ -41,11 +41,15 @@ inline const Facts& facts()
         if (!file.open(QIODevice::ReadOnly))
             throw std::runtime_error("cannot read main_window.json");
         const QJsonObject json = QJsonDocument::fromJson(file.readAll()).object();
-        Facts f{json["toolbar_height"].toInt(), json["button_height"].toInt(), {}, json["window_font"].toString(),
+        Facts f{json["toolbar_height"].toInt(),
+                json["button_height"].toInt(),
+                {},
+                json["window_font"].toString(),
                 json["window_font_pixels"].toInt()};
         for (const QJsonValue& b : json["buttons"].toArray()) {
             const QJsonArray row = b.toArray();
-            f.controls.push_back({row[0].toString(), row[2].toInt(), json["button_width"].toInt(), row[1].toString(), {}});
+            f.controls.push_back(
+                {row[0].toString(), row[2].toInt(), json["button_width"].toInt(), row[1].toString(), {}});
         }
         for (const QJsonValue& s : json["separators"].toArray()) {
             const QJsonArray row = s.toArray();
@@ -54,7 +58,10 @@ inline const Facts& facts()
         for (const QJsonValue& s : json["swatches"].toArray()) {
             const QJsonArray row = s.toArray();
             const QJsonArray rgb = row[3].toArray();
-            f.controls.push_back({row[0].toString(), row[2].toInt(), json["swatch_width"].toInt(), {},
+            f.controls.push_back({row[0].toString(),
+                                  row[2].toInt(),
+                                  json["swatch_width"].toInt(),
+                                  {},
                                   QColor(rgb[0].toInt(), rgb[1].toInt(), rgb[2].toInt())});
         }
         if (f.toolBarHeight <= 0 || f.controls.size() != 16 || f.fontFamily.isEmpty())

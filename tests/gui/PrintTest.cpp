@@ -45,7 +45,7 @@ public:
         messages.push_back(QString::fromStdString(text));
         return BoxAnswer::Ok;
     }
-    bool execute(FileDialog&) override { return false; }
+    bool execute(FileDialog&, QWidget*) override { return false; }
     int showModal(QDialog&, QWidget*) override { return 0; }
     std::optional<QPointF> cursorPosOn(const QWidget&) override { return std::nullopt; }
     bool leftButtonHeld() override { return false; }
@@ -53,7 +53,8 @@ public:
     void followPointerMoves(bool) override {}
     TickSource* newTickSource(QObject* owner) override { return new Timer(owner); }
     int displayBitsPerPixel() override { return 32; }
-    bool executePrinterSetup(QPrinter& printer) override
+    SessionManager* sessionManager() override { return nullptr; }
+    bool executePrinterSetup(QPrinter& printer, QWidget*) override
     {
         ++setupCalls;
         return onSetup(printer);

@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPrinter>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -39,6 +40,31 @@ QWindow* transientParentOf(const QWidget& dialog)
 {
     return dialog.windowHandle() ? dialog.windowHandle()->transientParent() : nullptr;
 }
+
+// The window a dialog's native window was transient for when it was first
+// exposed, that is once the platform had shown it: what the window manager
+// or compositor learnt with its first frame.
+class TransientParentAtFirstExpose : public QObject {
+public:
+    TransientParentAtFirstExpose() { qApp->installEventFilter(this); }
+    ~TransientParentAtFirstExpose() override { qApp->removeEventFilter(this); }
+
+    bool seen = false;
+    QWindow* parent = nullptr;
+    QString title;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* window = qobject_cast<QWindow*>(watched);
+        if (!seen && window && event->type() == QEvent::Expose && window->isExposed() &&
+            window->modality() != Qt::NonModal) {
+            seen = true;
+            parent = window->transientParent();
+            title = window->title();
+        }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -105,6 +131,45 @@ private slots:
         }
     }
 
+    // Every dialog the program shows is, from its first frame, a dialog of
+    // the owner given (none without one): the boxes, the version dialog, the
+    // file dialogs and the print setup dialog.
+    void everyDialogBelongsToItsOwnerFromItsFirstFrame_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("owned");
+        for (const char* kind : {"message box", "modal dialog", "open dialog", "save dialog", "print setup"})
+            for (bool owned : {true, false})
+                QTest::addRow("%s, %s", kind, owned ? "owned" : "no owner") << QString::fromLatin1(kind) << owned;
+    }
+    void everyDialogBelongsToItsOwnerFromItsFirstFrame()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, owned);
+        QWidget mainWindow;
+        mainWindow.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+        QWidget* owner = owned ? &mainWindow : nullptr;
+        TransientParentAtFirstExpose firstFrame;
+        whenModalIsUp([](QWidget& shown) { static_cast<QDialog&>(shown).done(0); });
+        if (kind == QLatin1String("message box")) {
+            desktop.showMessage(msg::ExitQuestion, msg::ExitCaption, BoxButtons::YesNo, BoxIcon::None, owner);
+        } else if (kind == QLatin1String("modal dialog")) {
+            QDialog dialog;
+            desktop.showModal(dialog, owner);
+        } else if (kind == QLatin1String("print setup")) {
+            QPrinter printer;
+            desktop.executePrinterSetup(printer, owner);
+        } else {
+            FileDialog dialog;
+            dialog.kind = kind == QLatin1String("save dialog") ? FileDialog::Kind::Save : FileDialog::Kind::Open;
+            dialog.Filter = msg::PictureFilter;
+            desktop.execute(dialog, owner);
+        }
+        QVERIFY2(firstFrame.seen, "no modal dialog was shown");
+        QCOMPARE(firstFrame.parent, owner ? mainWindow.windowHandle() : nullptr);
+    }
+
     // The name typed into the real dialog with an entry chosen, and what
     // the dialog hands back.
     void fileDialogNames_data()
@@ -155,7 +220,7 @@ private slots:
             name->setText(folder.filePath(typed));
             QTest::keyClick(name, Qt::Key_Return);
         });
-        QVERIFY(desktop.execute(dialog));
+        QVERIFY(desktop.execute(dialog, nullptr));
         QCOMPARE(QString::fromStdString(dialog.FileName), folder.filePath(confirmed));
         QCOMPARE(dialog.FilterIndex, entry);
     }

@@ -6,6 +6,10 @@ Checks:
   contents   the control fields, the file list with owners and modes, the copyright
              in the machine-readable form under the Expat licence, a stripped
              executable, and dependencies that cover every library it links
+  fonts      Depends names a font with the Japanese glyphs (IPA P Gothic, or
+             alternatives); each alternative installed here has them
+  nodisplay  the program started without DISPLAY and WAYLAND_DISPLAY says so on one
+             line and ends with a non-zero code, not by a signal, leaving no core
   lintian    Debian's package checker: no error (its whole output is printed)
   desktop    desktop-file-validate on the installed desktop entry: not a word
   metainfo   appstreamcli validate on the installed AppStream file: no issue
@@ -141,6 +145,46 @@ def check_contents(pkg):
     print("\n".join(listing))
 
 
+FONT_PACKAGE = "fonts-ipafont-gothic"
+FONT_FILE = re.compile(r"\.(ttf|otf|ttc)$")
+
+
+def check_fonts(pkg):
+    groups = [[alt.strip().split()[0] for alt in group.split("|")] for group in pkg.field("Depends").split(",")]
+    fonts = [g for g in groups if FONT_PACKAGE in g]
+    check(len(fonts) == 1, "Depends has no one entry for %s: %s" % (FONT_PACKAGE, pkg.field("Depends")))
+    installed = []
+    for alternative in fonts[0]:
+        status = run("dpkg-query", "-W", "-f=${Status}", alternative, check_code=False).stdout
+        if "install ok installed" not in status:
+            continue
+        files = [f for f in run("dpkg", "-L", alternative).stdout.splitlines() if FONT_FILE.search(f)]
+        japanese = [f for f in files
+                    if "ja" in run("fc-query", "-f", "%{lang}\n", f).stdout.replace("|", " ").split()]
+        check(japanese, "%s, an alternative in Depends, installs no font with the Japanese glyphs: %s"
+              % (alternative, files))
+        installed.append("%s (%s)" % (alternative, ", ".join(os.path.basename(f) for f in japanese)))
+    check(installed, "none of %s is installed here to check" % " | ".join(fonts[0]))
+    print("the font in Depends: %s; installed here: %s" % (" | ".join(fonts[0]), "; ".join(installed)))
+
+
+def check_nodisplay(pkg):
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+    folder = tempfile.mkdtemp(prefix="zunpako-nodisplay-")
+    try:
+        result = subprocess.run([pkg.path("/usr/bin/Zunpako")], cwd=folder, env=env, capture_output=True,
+                                text=True, timeout=60, stdin=subprocess.DEVNULL)
+        left = os.listdir(folder)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    lines = result.stderr.splitlines()
+    print("without a display: exit code %d, stderr %r" % (result.returncode, result.stderr))
+    check(result.returncode > 0, "exit code %d without a display: not a plain failure" % result.returncode)
+    check(len(lines) == 1 and "DISPLAY" in lines[0] and "WAYLAND_DISPLAY" in lines[0] and not result.stdout,
+          "not one line naming DISPLAY and WAYLAND_DISPLAY: stdout %r, stderr %r" % (result.stdout, result.stderr))
+    check(not left, "files left in the working folder: %s" % left)
+
+
 def check_lintian(pkg):
     result = run("lintian", "--display-info", "--fail-on", "error", pkg.deb, check_code=False)
     print(result.stdout, end="")
@@ -191,6 +235,8 @@ def check_metainfo(pkg):
 
 CHECKS = {
     "contents": check_contents,
+    "fonts": check_fonts,
+    "nodisplay": check_nodisplay,
     "lintian": check_lintian,
     "desktop": check_desktop,
     "metainfo": check_metainfo,

@@ -66,9 +66,12 @@ SystemGroup root
 
 
 class PrivateCups:
-    def __init__(self, with_queue=True, page_size="A4"):
+    def __init__(self, with_queue=True, page_size="A4", spool_size=None):
+        """spool_size (bytes, root only): the spool is a tmpfs of that size."""
         self.with_queue = with_queue
         self.page_size = page_size
+        self.spool_size = spool_size
+        self.spool_mounted = False
         self.dir = None
         self.process = None
 
@@ -88,9 +91,28 @@ class PrivateCups:
 
     def start(self):
         self.dir = tempfile.mkdtemp(prefix="zunpako-cups-")
+        self._configure()
+        self._run_scheduler()
+        if self.with_queue:
+            self.add_queue()
+
+    def halt(self):
+        """Stops the scheduler and keeps its folder (its queues among it)."""
+        self._end_scheduler()
+
+    def resume(self):
+        """Starts the halted scheduler again, with the queues it had."""
+        self._run_scheduler()
+
+    def _configure(self):
         t = self.dir
-        for sub in ("root", "spool/tmp", "cache", "state", "log", "out"):
+        for sub in ("root", "spool", "cache", "state", "log", "out"):
             os.makedirs(os.path.join(t, sub))
+        if self.spool_size is not None:
+            subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%d" % self.spool_size, "tmpfs",
+                            os.path.join(t, "spool")], check=True)
+            self.spool_mounted = True
+        os.makedirs(os.path.join(t, "spool/tmp"))
         # The file: backend and the filters run as lp.
         os.chmod(os.path.join(t, "out"), 0o777)
         os.chmod(os.path.join(t, "spool/tmp"), 0o777)
@@ -99,15 +121,25 @@ class PrivateCups:
             f.write(CUPSD_CONF.format(socket=self.socket))
         with open(os.path.join(t, "root/cups-files.conf"), "w") as f:
             f.write(CUPS_FILES_CONF.format(t=t))
+
+    def _run_scheduler(self):
+        t = self.dir
         self.process = subprocess.Popen(
             ["cupsd", "-f", "-c", os.path.join(t, "root/cupsd.conf"),
              "-s", os.path.join(t, "root/cups-files.conf")],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self._wait_until_listening()
-        if self.with_queue:
-            self.add_queue()
 
     def stop(self):
+        self._end_scheduler()
+        if self.spool_mounted:
+            subprocess.run(["umount", "-l", os.path.join(self.dir, "spool")], check=False)
+            self.spool_mounted = False
+        if self.dir is not None:
+            shutil.rmtree(self.dir, ignore_errors=True)
+            self.dir = None
+
+    def _end_scheduler(self):
         if self.process is not None:
             self.process.send_signal(signal.SIGTERM)
             try:
@@ -116,9 +148,6 @@ class PrivateCups:
                 self.process.kill()
                 self.process.wait()
             self.process = None
-        if self.dir is not None:
-            shutil.rmtree(self.dir, ignore_errors=True)
-            self.dir = None
 
     @property
     def socket(self):
@@ -150,6 +179,12 @@ class PrivateCups:
 
     def remove_queue(self):
         self.tool("lpadmin", "-x", QUEUE)
+
+    def reject_jobs(self):
+        self.tool("cupsreject", QUEUE)
+
+    def accept_jobs(self):
+        self.tool("cupsaccept", QUEUE)
 
     def finished_jobs(self):
         """(job id, pages, job name) of each finished job, from the page log."""

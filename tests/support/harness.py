@@ -8,7 +8,8 @@ it with xdotool and looks at the screen through screenshots. Everything is stopp
 session ends, also when the test fails.
 
 Tools used: Xvfb, openbox, xdotool, xprop, xwininfo and xev (x11-utils),
-ImageMagick's import; weston and Xwayland for a Wayland session. Python standard library only.
+ImageMagick's import; weston and Xwayland for a Wayland session; mutter, KWin
+and dbus-daemon for GNOME's and KDE's. Python standard library only.
 
 A test script is a module of tests/e2e, run from the repository root as
 `PYTHONPATH=build/tests/generated/python python3 -m tests.e2e.<name> build/Zunpako`
@@ -84,6 +85,11 @@ Session(width=1280, height=1024, start_timeout=30, depth=24, tcp=False) (context
     start_weston(xwayland=False) -> Weston    a Wayland session on this server
                                               (see Weston): for start_app's env,
                                               weston.app_env()
+    start_desktop(name, mode) -> Desktop      GNOME's mutter ("mutter") or KDE's
+                                              KWin ("kwin"), mode "x11",
+                                              "xwayland" or "wayland" (see
+                                              Desktop); the same Compositor
+                                              shape as Weston
 
 App
     dir, executable, ini_path, process
@@ -113,7 +119,8 @@ Helpers: check(cond, message), wait_until(predicate, timeout, message),
 wait_or_none(predicate, timeout) (None on timeout),
 stay_true(predicate, seconds, message) for "nothing happens" checks,
 Rect(x, y, width, height), colour constants BLACK, WHITE, ..., is_dark(colour),
-TestFailure (the failure a test reports).
+TestFailure (the failure a test reports), TestSkipped (a setup that cannot
+start here: main prints SKIP with the reason and exits with code 77).
 """
 
 import collections
@@ -175,6 +182,11 @@ Rect = collections.namedtuple("Rect", "x y width height")
 
 class TestFailure(Exception):
     """What a test reports when the program does not do what it should."""
+
+
+class TestSkipped(Exception):
+    """What a test raises when something it needs cannot start here; the
+    message says what and why."""
 
 
 def stop(process, timeout=5.0):
@@ -525,7 +537,7 @@ class Session:
         self.dir = None
         self.display = None
         self.apps = []
-        self.westons = []
+        self.compositors = []
         self._xvfb = None
         self._wm = None
 
@@ -549,9 +561,9 @@ class Session:
         for app in self.apps:
             app.kill()
         self.apps = []
-        for weston in self.westons:
-            weston.close()
-        self.westons = []
+        for compositor in reversed(self.compositors):
+            compositor.close()
+        self.compositors = []
         for proc in (self._wm, self._xvfb):
             if proc is not None:
                 stop(proc)
@@ -717,7 +729,9 @@ class Session:
         self.xdotool("type", "--clearmodifiers", "--delay", "40", text)
 
     def mouse_move(self, x, y):
-        self.xdotool("mousemove", "--sync", x, y)
+        # --sync waits for the pointer to move, for ever if it is there already.
+        if self.pointer() != (x, y):
+            self.xdotool("mousemove", "--sync", x, y)
 
     def mouse_down(self, button=1):
         self.xdotool("mousedown", button)
@@ -768,8 +782,16 @@ class Session:
     def start_weston(self, xwayland=False):
         """weston on this server (see Weston); it ends with the session."""
         weston = Weston(self, xwayland=xwayland)
-        self.westons.append(weston)
+        self.compositors.append(weston)
         return weston
+
+    def start_desktop(self, name, mode):
+        """GNOME's mutter (name "mutter") or KDE's KWin ("kwin") on this
+        server in mode "x11", "xwayland" or "wayland" (see Desktop); it ends
+        with the session. One that cannot start here raises TestSkipped."""
+        desktop = DESKTOPS[name](self, mode)
+        self.compositors.append(desktop)
+        return desktop
 
     def save_png(self, path, rect=None):
         args = ["import", "-silent", "-window", "root"]
@@ -780,12 +802,161 @@ class Session:
                        capture_output=True, timeout=30)
 
 
-# What weston's screen leaves of the session's: room for the frame openbox
-# draws around weston's output window.
+# What a nested compositor's screen leaves of the session's: room for the
+# frame openbox draws around its output window.
 OUTPUT_MARGIN = 64
 
 
-class Weston:
+START_ATTEMPTS = 4
+
+
+class Compositor:
+    """What a test sees of a compositor or desktop window manager running on
+    the session's X server, whichever it is: the session's pointer and
+    keyboard are its seat (xdotool on the session's display drives it), and
+    what it puts on screen is a part of the session's screen.
+
+    width, height, origin   its screen, and where that lies on the session's
+    to_session(x, y)        a point of its screen on the session's
+    app_env()               variables for start_app, as its desktop sets
+                            them for a program the user starts
+    x_display()             the X server its X clients use (Xwayland's, or the
+                            session's for an X11 desktop), for their windows
+    screenshot(rect=None)   its screen, or a part of it, as an Image taken on
+                            the session's screen
+    log()                   what its processes wrote
+    close()                 stops every process it started, removes its files
+
+    Each process runs in a process group of its own, which close() ends
+    whole (with Xwayland and whatever else it started).
+    """
+
+    name = "compositor"
+
+    def __init__(self, session):
+        self.session = session
+        self.runtime = tempfile.mkdtemp(prefix=self.name + "-", dir=session.dir)
+        os.chmod(self.runtime, 0o700)
+        self.width, self.height = session.width, session.height
+        self.origin = (0, 0)
+        self.xwayland_display = None
+        self.xauthority = None
+        self._processes = []      # (label, Popen, log path), ended in reverse order
+        self._files = []          # removed by close()
+        self._sockets = []        # closed by close()
+
+    def _spawn(self, label, args, env, **options):
+        path = os.path.join(self.session.dir, "%s-%s.log" % (label, os.path.basename(self.runtime)))
+        with open(path, "wb") as log:
+            try:
+                process = subprocess.Popen(args, env=env, stdin=subprocess.DEVNULL, stdout=log,
+                                           stderr=log, start_new_session=True, **options)
+            except OSError as error:
+                raise TestSkipped("%s cannot run here: %s" % (args[0], error))
+        self._processes.append((label, process, path))
+        return process
+
+    def _check_running(self):
+        for label, process, path in self._processes:
+            if process.poll() is not None:
+                raise TestSkipped("%s ended with code %s at start:\n%s"
+                                   % (label, process.returncode, self.log()[-3000:]))
+
+    def _starting(self, predicate, timeout, what):
+        """wait_until for start-up: the processes must keep running, and a
+        setup that does not come up is skipped with what it logged."""
+        def check():
+            self._check_running()
+            return predicate()
+        try:
+            return wait_until(check, timeout, what, interval=0.1)
+        except TestFailure as failure:
+            raise TestSkipped("%s: %s\n%s" % (self.name, failure, self.log()[-3000:]))
+
+    def log(self):
+        parts = []
+        for label, _, path in self._processes:
+            text = read_text(path)
+            if text:
+                parts.append("[%s]\n%s" % (label, text))
+        return "\n".join(parts)
+
+    def to_session(self, x, y):
+        """A point of its screen on the session's screen."""
+        return x + self.origin[0], y + self.origin[1]
+
+    def screenshot(self, rect=None):
+        """Its screen, or the part of it inside rect, as an Image."""
+        x, y = self.origin
+        rect = rect or Rect(0, 0, self.width, self.height)
+        return self.session.screenshot(Rect(x + rect.x, y + rect.y, rect.width, rect.height))
+
+    def app_env(self):
+        return {"WAYLAND_DISPLAY": getattr(self, "socket", None), "DISPLAY": self.xwayland_display,
+                "QT_QPA_PLATFORM": None}
+
+    def x_display(self):
+        if self.xwayland_display is None:
+            raise TestFailure("%s runs no Xwayland" % self.name)
+        return XDisplay(self.session, self.xwayland_display, self.xauthority)
+
+    def _find_output(self):
+        """The window on the session's display that shows its screen (framed
+        by openbox, of the screen's size); sets origin."""
+        def found():
+            out = self.session.run("xwininfo", "-root", "-tree", check=False).stdout
+            size = r"\s%dx%d\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)" % (self.width, self.height)
+            for match in re.finditer(r"(0x[0-9a-f]+) .*" + size, out):
+                window = Window(self.session, int(match.group(1), 16))
+                if window.exists() and any(window.frame_extents()):
+                    return window
+            return None
+        self.output = self._starting(found, self.session.start_timeout, "its output window")
+        client = self.output.client_rect()
+        self.origin = (client.x, client.y)
+
+    def park_pointer(self):
+        """Moves the pointer onto the session's bare root, off the output
+        window and its frame, so that the next move onto the output is an
+        entry there that sets the compositor's pointer where it lands."""
+        frame = self.output.frame_rect()
+        x = frame.x + frame.width + 2 if frame.x + frame.width + 2 < self.session.width else frame.x - 3
+        y = frame.y + frame.height + 2 if frame.y + frame.height + 2 < self.session.height else frame.y - 3
+        check(0 <= x < self.session.width and 0 <= y < self.session.height,
+              "no bare root beside the output window %s" % (frame,))
+        self.session.mouse_move(x, y)
+
+    def _stop_group(self, process, timeout=5.0):
+        try:
+            os.killpg(process.pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+        try:
+            process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            pass
+        # Whatever else is in the group (Xwayland, a helper) goes too.
+        try:
+            os.killpg(process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        process.wait()
+
+    def close(self):
+        for _, process, _ in reversed(self._processes):
+            self._stop_group(process)
+        for sock in self._sockets:
+            sock.close()
+        self._sockets = []
+        for path in self._files:
+            try:
+                os.unlink(path)
+            except OSError:
+                pass
+        self._files = []
+
+
+class Weston(Compositor):
     """weston 10 with its X11 backend: one output window on the session's X
     server, framed by openbox at `origin`, so the session's pointer is
     weston's seat (xdotool on the session's display moves and presses there)
@@ -793,26 +964,26 @@ class Weston:
     session's. With xwayland=True weston also runs Xwayland, whose display it
     picks itself (xwayland_display, from weston's log).
 
-    width, height, origin   weston's screen, and where it lies on the session's
-    to_session(x, y)        a point of weston's screen on the session's
+    The Compositor shape, and:
     socket                  the Wayland socket, an absolute path (a program
                             finds it as WAYLAND_DISPLAY whatever its
                             XDG_RUNTIME_DIR)
-    app_env()               variables for start_app: WAYLAND_DISPLAY, DISPLAY
-                            (Xwayland's with xwayland=True, else none) and no
-                            QT_QPA_PLATFORM, as a Wayland session sets them
-    x_display()             an XDisplay on Xwayland, for its windows
-    screenshot(rect=None)   weston's screen, or a part of it, as an Image
-    close()
+    app_env()               WAYLAND_DISPLAY, DISPLAY (Xwayland's with
+                            xwayland=True, else none) and no QT_QPA_PLATFORM,
+                            as a Wayland session sets them
+
+    weston takes the pointer's place from the entry into its output window
+    and then follows it by differences; an entry handled before its first
+    repaint puts the pointer at (0, 0) for good. Once weston has drawn its
+    screen the pointer is therefore moved off the window onto the bare root,
+    so that the test's first move onto it is an entry that weston reads right.
     """
 
+    name = "weston"
+
     def __init__(self, session, xwayland=False, start_timeout=30.0):
-        self.session = session
-        self.runtime = tempfile.mkdtemp(prefix="weston-", dir=session.dir)
-        os.chmod(self.runtime, 0o700)
+        super().__init__(session)
         self.socket = os.path.join(self.runtime, "wayland-zunpako")
-        self.xwayland_display = None
-        self._log_path = os.path.join(session.dir, "weston-%s.log" % os.path.basename(self.runtime))
         env = session.client_env()
         env["XDG_RUNTIME_DIR"] = self.runtime
         # --idle-time=0: the shell never locks the screen during a test.
@@ -824,17 +995,17 @@ class Weston:
                 "--use-pixman"]
         if xwayland:
             args.append("--xwayland")
-        with open(self._log_path, "wb") as log:
-            self.process = subprocess.Popen(args, env=env, stdin=subprocess.DEVNULL,
-                                            stdout=log, stderr=log)
         try:
+            self.process = self._spawn("weston", args, env)
             wait_until(self._ready, start_timeout, "weston's socket")
             self.origin = wait_until(self._output_origin, start_timeout, "weston's output window")
             if xwayland:
                 self.xwayland_display = wait_until(self._announced_display, start_timeout,
                                                    "weston's Xwayland display")
-            # The shell's panel comes a moment after the socket.
-            time.sleep(1.0)
+            # The shell's panel, drawn with the first repaints, shows weston
+            # is up; the pointer then leaves the window once.
+            wait_until(self._panel_shown, start_timeout, "weston's panel")
+            self.park_pointer()
         except BaseException:
             self.close()
             raise
@@ -858,41 +1029,321 @@ class Weston:
         client = output.client_rect()
         if (client.width, client.height) != (self.width, self.height):
             return None
+        self.output = output
         return (client.x, client.y)
 
-    def to_session(self, x, y):
-        """A point of weston's screen (of Xwayland's) on the session's screen."""
-        return x + self.origin[0], y + self.origin[1]
+    def _panel_shown(self):
+        """The shell's panel along the top edge: not the black of an output
+        window never drawn."""
+        self._check_running()
+        colour, _ = self.screenshot(Rect(0, 0, self.width, 16)).dominant()
+        return colour not in (None, BLACK)
 
     def _announced_display(self):
         self._check_running()
         found = re.search(r"xserver listening on display (:\d+)", self.log())
         return found.group(1) if found else None
 
-    def log(self):
+
+class Desktop(Compositor):
+    """GNOME's mutter or KDE's KWin on the session's X server, as a user's
+    desktop there, in one of three modes:
+
+    "x11"       the X11 window manager and compositor of the session's X
+                server itself (it replaces openbox); programs run on X11
+                there (QT_QPA_PLATFORM=xcb)
+    "xwayland"  a nested Wayland session: the compositor's output is a
+                window on the session's display (framed by openbox), and it
+                runs Xwayland; a program gets WAYLAND_DISPLAY and DISPLAY
+                (Xwayland's) and no QT_QPA_PLATFORM, so Qt takes X11 through
+                Xwayland, its default there
+    "wayland"   the same session, the program on Wayland itself
+                (QT_QPA_PLATFORM=wayland)
+
+    Each has a session bus of its own (dbus-daemon on RUNTIME/bus) and a
+    private XDG_RUNTIME_DIR (mode 0700) and HOME; the program gets the bus,
+    XDG_SESSION_TYPE and XDG_CURRENT_DESKTOP as the desktop gives them.
+    """
+
+    desktop = None           # XDG_CURRENT_DESKTOP
+    MODES = ("x11", "xwayland", "wayland")
+
+    def __init__(self, session, mode):
+        check(mode in self.MODES, "no such mode %r" % mode)
+        super().__init__(session)
+        self.mode = mode
+        self.socket = None
+        self.bus = "unix:path=" + os.path.join(self.runtime, "bus")
+        # An X server starting beside it may take the display number it
+        # chose between its look at the lock files and its bind, and mutter
+        # gives up after 50 numbers in use: it starts again.
+        for attempt in range(1, START_ATTEMPTS + 1):
+            try:
+                self._start(session, mode)
+                return
+            except TestSkipped:
+                self.close()
+                log = self.log()
+                if attempt == START_ATTEMPTS or not ("Address already in use" in log
+                                                     or "Failed to create an X lock file" in log):
+                    raise
+                time.sleep(3 * attempt)  # for the servers of other tests to come up or go
+                print("%s: a display number was taken at start; starting again" % self.name)
+                self._processes = []
+                self.xwayland_display = self.xauthority = None
+            except BaseException:
+                self.close()
+                raise
+
+    def _start(self, session, mode):
+        self.socket = None if mode == "x11" else os.path.join(self.runtime, "wayland-zunpako")
+        # What an earlier attempt left.
+        for stale in (self.socket, self.socket and self.socket + ".lock", self.bus.partition("=")[2]):
+            if stale and os.path.exists(stale):
+                os.unlink(stale)
+        self._start_bus()
+        if mode == "x11":
+            self._start_x11()
+            self._wait_for_window_manager()
+        else:
+            self.width, self.height = session.width - OUTPUT_MARGIN, session.height - OUTPUT_MARGIN
+            self._start_wayland()
+            self._starting(lambda: os.path.exists(self.socket), session.start_timeout,
+                           "its Wayland socket")
+            self._find_output()
+            self._starting(self._drawn, session.start_timeout, "its first picture")
+            self._starting(self._xwayland_ready, session.start_timeout, "its Xwayland")
+            self.park_pointer()
+
+    def base_env(self):
+        """The environment of the desktop's own processes."""
+        env = self.session.client_env()
+        home = os.path.join(self.runtime, "home")
+        for sub in ("", ".config", ".cache", ".local/share"):
+            os.makedirs(os.path.join(home, sub), exist_ok=True)
+        env.update({"XDG_RUNTIME_DIR": self.runtime, "DBUS_SESSION_BUS_ADDRESS": self.bus,
+                    "HOME": home, "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+                    "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+                    "XDG_DATA_HOME": os.path.join(home, ".local/share"),
+                    "XDG_CURRENT_DESKTOP": self.desktop, "NO_AT_BRIDGE": "1"})
+        for name in ("XDG_SESSION_TYPE", "DESKTOP_SESSION", "SESSION_MANAGER"):
+            env.pop(name, None)
+        return env
+
+    def _start_bus(self):
+        # dbus-daemon prints its address once it takes connections.
+        read_end, write_end = os.pipe()
         try:
-            with open(self._log_path, "rb") as f:
-                return f.read().decode("utf-8", "replace")
-        except OSError:
-            return ""
+            self._spawn("dbus", ["dbus-daemon", "--session", "--nofork", "--address=" + self.bus,
+                                 "--print-address=%d" % write_end], self.base_env(), pass_fds=(write_end,))
+            os.close(write_end)
+            write_end = None
+            ready, _, _ = select.select([read_end], [], [], self.session.start_timeout)
+            if not ready or not os.read(read_end, 4096):
+                raise TestSkipped("dbus-daemon did not start:\n" + self.log()[-3000:])
+        finally:
+            os.close(read_end)
+            if write_end is not None:
+                os.close(write_end)
+
+    def _wait_for_window_manager(self):
+        """Up once it has taken the screen from openbox and frames a new window."""
+        def announced():
+            out = self.session.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False).stdout
+            found = re.search(r"window id # (0x[0-9a-f]+)", out)
+            if not found:
+                return False
+            name = self.session.run("xprop", "-id", found.group(1), "_NET_WM_NAME", check=False).stdout
+            return self.wm_name.lower() in name.lower()
+        self._starting(announced, self.session.start_timeout, "%s to take the screen" % self.wm_name)
+        self._starting(self.session._probe_frames_window, self.session.start_timeout,
+                       "%s to frame a new window" % self.wm_name)
+
+    def _drawn(self):
+        return True
+
+    def _xwayland_ready(self):
+        if self.xwayland_display is None:
+            self.xwayland_display = self._xwayland_number()
+            if self.xwayland_display is None:
+                return False
+        return self.x_display().run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK",
+                                    check=False).returncode == 0
 
     def app_env(self):
-        return {"WAYLAND_DISPLAY": self.socket, "DISPLAY": self.xwayland_display,
-                "QT_QPA_PLATFORM": None}
+        env = {"DBUS_SESSION_BUS_ADDRESS": self.bus, "XDG_CURRENT_DESKTOP": self.desktop,
+               "XAUTHORITY": self.xauthority}
+        if self.mode == "x11":
+            env.update({"DISPLAY": self.session.display, "QT_QPA_PLATFORM": "xcb",
+                        "WAYLAND_DISPLAY": None, "XDG_SESSION_TYPE": "x11"})
+        else:
+            env.update({"DISPLAY": self.xwayland_display, "WAYLAND_DISPLAY": self.socket,
+                        "XDG_SESSION_TYPE": "wayland",
+                        "QT_QPA_PLATFORM": "wayland" if self.mode == "wayland" else None})
+        return env
 
     def x_display(self):
-        if self.xwayland_display is None:
-            raise TestFailure("weston runs no Xwayland")
-        return XDisplay(self.session, self.xwayland_display)
+        if self.mode == "x11":
+            return self.session
+        return super().x_display()
 
-    def screenshot(self, rect=None):
-        """weston's screen, or the part of it inside rect, as an Image."""
-        x, y = self.origin
-        rect = rect or Rect(0, 0, self.width, self.height)
-        return self.session.screenshot(Rect(x + rect.x, y + rect.y, rect.width, rect.height))
+    def park_pointer(self):
+        if self.mode != "x11":
+            super().park_pointer()
 
-    def close(self):
-        stop(self.process)
+
+class Mutter(Desktop):
+    """GNOME's mutter (see Desktop). Nested, it opens its output window
+    itself and starts Xwayland when the first X client connects, on the
+    first display numbers free from :0 (one public, named in its log, one
+    for its own services), with an Xauthority file of its own in the
+    runtime folder."""
+
+    name = "mutter"
+    desktop = "GNOME"
+    wm_name = "Mutter"
+
+    def base_env(self):
+        env = super().base_env()
+        env["GSETTINGS_BACKEND"] = "memory"
+        return env
+
+    def _start_x11(self):
+        self.process = self._spawn("mutter", ["mutter", "--x11", "--replace", "--sm-disable"],
+                                   self.base_env())
+
+    def _start_wayland(self):
+        self._hold_squatted_numbers()
+        env = self.base_env()
+        env["MUTTER_DEBUG_DUMMY_MODE_SPECS"] = "%dx%d" % (self.width, self.height)
+        self.process = self._spawn("mutter", ["mutter", "--nested", "--wayland", "--sm-disable",
+                                              "--wayland-display=" + os.path.basename(self.socket)],
+                                   env)
+
+    def _hold_squatted_numbers(self):
+        """mutter takes the first display numbers without a lock file and
+        ends if one of them is bound all the same (by a server whose lock
+        file has gone): such numbers get a lock file of this test's, which
+        close() removes."""
+        import socket
+        for number in range(0, 60):
+            lock = "/tmp/.X%d-lock" % number
+            if os.path.exists(lock):
+                continue
+            probe = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            try:
+                probe.bind("\0/tmp/.X11-unix/X%d" % number)
+                continue        # free: mutter may have it
+            except OSError:
+                pass
+            finally:
+                probe.close()
+            try:
+                fd = os.open(lock, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o444)
+            except FileExistsError:
+                continue
+            with os.fdopen(fd, "w") as f:
+                f.write("%10d\n" % os.getpid())
+            self._files.append(lock)
+
+    def _xwayland_number(self):
+        # mutter takes two displays, one for the session and one for its
+        # own services; its log names the first.
+        found = re.search(r"Using public X11 display (:\d+)", self.log())
+        auth = [f for f in os.listdir(self.runtime) if f.startswith(".mutter-Xwaylandauth.")]
+        if not found or not auth:
+            return None
+        self.xauthority = os.path.join(self.runtime, auth[0])
+        return found.group(1)
+
+    def _drawn(self):
+        """Its screen shows the stage's background: not the black of an
+        output window never drawn."""
+        colour, count = self.screenshot(Rect(0, 0, self.width, 16)).dominant()
+        return colour != BLACK
+
+
+class KWin(Desktop):
+    """KDE's KWin (see Desktop). kwin_wayland carries a file capability that
+    a container may not grant: a plain copy of it (copying drops the
+    capability) runs instead. KWin does not open Xwayland's sockets itself:
+    as kwin_wayland_wrapper does, this binds /tmp/.X11-unix/XN and the
+    abstract @/tmp/.X11-unix/XN for the first free N (taking /tmp/.XN-lock
+    first) and hands the listening sockets over with --xwayland-fd. It
+    paints with QPainter (KWIN_COMPOSE=Q): nested GL fails here."""
+
+    name = "kwin"
+    desktop = "KDE"
+    wm_name = "KWin"
+
+    def base_env(self):
+        env = super().base_env()
+        env["KWIN_COMPOSE"] = "Q"
+        env["QT_QPA_PLATFORM"] = "xcb"
+        return env
+
+    def _start_x11(self):
+        self.process = self._spawn("kwin", ["kwin_x11", "--replace"], self.base_env())
+
+    def _start_wayland(self):
+        binary = os.path.join(self.runtime, "kwin_wayland")
+        try:
+            shutil.copyfile(shutil.which("kwin_wayland") or "/usr/bin/kwin_wayland", binary)
+        except OSError as error:
+            raise TestSkipped("no kwin_wayland to copy: %s" % error)
+        os.chmod(binary, 0o755)
+        number, sockets = self._bind_x_sockets()
+        self.xwayland_display = ":%d" % number
+        env = self.base_env()
+        env.pop("QT_QPA_PLATFORM")
+        args = [binary, "--x11-display", self.session.display,
+                "--socket", os.path.basename(self.socket),
+                "--width", str(self.width), "--height", str(self.height),
+                "--no-lockscreen", "--no-global-shortcuts", "--no-kactivities",
+                "--xwayland", "--xwayland-display", self.xwayland_display]
+        for sock in sockets:
+            args += ["--xwayland-fd", str(sock.fileno())]
+        self.process = self._spawn("kwin", args, env, pass_fds=[s.fileno() for s in sockets])
+
+    def _bind_x_sockets(self):
+        import socket
+        os.makedirs("/tmp/.X11-unix", mode=0o1777, exist_ok=True)
+        # From 100 up: mutter and the X servers of other tests count from 0.
+        for number in range(100, 1000):
+            lock = "/tmp/.X%d-lock" % number
+            try:
+                fd = os.open(lock, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o444)
+            except FileExistsError:
+                continue
+            with os.fdopen(fd, "w") as f:
+                f.write("%10d\n" % os.getpid())
+            self._files.append(lock)
+            path = "/tmp/.X11-unix/X%d" % number
+            abstract = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            try:
+                abstract.bind("\0" + path)
+            except OSError:
+                abstract.close()
+                continue   # a server without a lock file has it; the lock stays ours till close
+            try:
+                os.unlink(path)  # left by a server that is gone: no lock file named it
+            except FileNotFoundError:
+                pass
+            named = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            named.bind(path)
+            self._files.append(path)
+            for sock in (named, abstract):
+                sock.listen(16)
+                sock.set_inheritable(True)
+                self._sockets.append(sock)
+            return number, [named, abstract]
+        raise TestSkipped("no free X display number for Xwayland")
+
+    def _xwayland_number(self):
+        return self.xwayland_display
+
+
+DESKTOPS = {"mutter": Mutter, "kwin": KWin}
 
 
 class XDisplay(Session):
@@ -901,10 +1352,17 @@ class XDisplay(Session):
     session, whose pointer is weston's seat. Rootless, it has no picture of
     its root window: a window's screenshot is taken of the window itself."""
 
-    def __init__(self, session, display):
+    def __init__(self, session, display, xauthority=None):
         super().__init__(session.width, session.height)
         self.dir = session.dir
         self.display = display
+        self.xauthority = xauthority
+
+    def client_env(self):
+        env = super().client_env()
+        if self.xauthority:
+            env["XAUTHORITY"] = self.xauthority
+        return env
 
     def close(self):
         pass
@@ -930,13 +1388,20 @@ def main(test, name=None, **session_options):
     if not os.access(executable, os.X_OK):
         sys.stderr.write("%s: no executable at %s\n" % (name, executable))
         sys.exit(2)
+    # ctest's timeout ends a test with SIGTERM: the session still cleans up.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
     try:
         with Session(**session_options) as session:
             try:
                 test(session, executable)
+            except TestSkipped:
+                raise
             except BaseException:
                 _report_failure(session, name)
                 raise
+    except TestSkipped as reason:
+        print("SKIP: %s: %s" % (name, reason))
+        sys.exit(77)
     except TestFailure as failure:
         print("FAIL: %s: %s" % (name, failure))
         sys.exit(1)
@@ -950,8 +1415,8 @@ def main(test, name=None, **session_options):
 def _report_failure(session, name):
     for app in session.apps:
         sys.stdout.write(app.describe_output())
-    for weston in session.westons:
-        sys.stdout.write("--- weston's log ---\n%s\n" % weston.log()[-4000:])
+    for compositor in session.compositors:
+        sys.stdout.write("--- %s's log ---\n%s\n" % (compositor.name, compositor.log()[-4000:]))
     # ctest names a folder of the build for it; by hand it is the working folder.
     folder = os.environ.get("ZUNPAKO_E2E_OUTPUT", os.curdir)
     path = os.path.abspath(os.path.join(folder, "%s-failure.png" % name))

@@ -49,6 +49,8 @@ void savePicture(const Bitmap& paper, const std::string& path, PictureFormat for
         throw EFCreateError(msg::withText(msg::FCreateError, path));
     case safefile::Failure::Write:
         throw EWriteError(msg::WriteError);
+    case safefile::Failure::WriteInPlace:
+        throw EWriteError(msg::withText(msg::InPlaceWriteError, path));
     }
 }
 

@@ -12,7 +12,9 @@ enum class PictureFormat { Bmp, Jpeg };
 // Writes the paper to a file; a BMP file in the form `bmpFile` describes
 // (see encodeBmp). Throws EFCreateError when the file cannot be created and
 // EWriteError when its data cannot be written; a failed save leaves an
-// earlier file of that name as it was.
+// earlier file of that name as it was, except where the file had to be
+// written in place (its folder takes no new files): then the message says
+// the file is cut short.
 void savePicture(const Bitmap& paper, const std::string& path, PictureFormat format, const BmpFileInfo& bmpFile = {});
 
 // Reads a picture file. A run-length BMP file gives a picture in the

@@ -4,6 +4,7 @@
 #include "platform/SafeFile.h"
 
 #include <cstdlib>
+#include <string>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -12,6 +13,19 @@ namespace {
 
 constexpr const char* SettingsExtension = ".INI";
 constexpr const char* DefaultConfigFolder = ".config";
+// Where packages put programs: what lies there belongs to the system,
+// whoever may write it (root may write /usr/bin, and apt would leave a
+// settings file there behind).
+constexpr const char* InstalledFolders[] = {"/usr/", "/opt/"};
+
+bool isInstalled(const std::string& executable)
+{
+    for (const char* folder : InstalledFolders) {
+        if (executable.compare(0, std::char_traits<char>::length(folder), folder) == 0)
+            return true;
+    }
+    return false;
+}
 
 bool isAbsolute(const std::optional<std::string>& path)
 {
@@ -66,12 +80,19 @@ SettingsPlace chooseSettingsPlace(const SettingsContext& context)
         return {joined(joined(*config, SettingsFolderName), name), true};
     }
     const std::string besideExecutable = ChangeFileExt(context.executable, SettingsExtension);
+    const std::string inConfig = fileNameOf(besideExecutable);
+    if (isInstalled(context.executable)) {
+        // Never beside an installed program: without a home folder there
+        // is no place at all, and the name alone is never written.
+        if (!config)
+            return {inConfig, false};
+        return {joined(joined(*config, SettingsFolderName), inConfig), true};
+    }
     if (context.executableFolderWritable || context.fileBesideWritable)
         return {besideExecutable, false};
     if (!config)
         return {besideExecutable, false};
-    const std::string folder = joined(*config, SettingsFolderName);
-    return {joined(folder, fileNameOf(besideExecutable)), true};
+    return {joined(joined(*config, SettingsFolderName), inConfig), true};
 }
 
 SettingsContext currentSettingsContext()

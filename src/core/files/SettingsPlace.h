@@ -3,17 +3,18 @@
 #include <optional>
 #include <string>
 
-// Where the settings file lives. A program folder the user may write (a
-// portable copy, the build folder) keeps the file beside the executable,
-// named after it with the extension ".INI"; so does a folder that is not
-// the user's but holds such a file the user may write (it is then written
-// in place). An installed program's folder
-// belongs to the system, so there the file goes to the user's own
-// configuration folder instead:
+// Where the settings file lives. An installed program (an executable under
+// /usr/ or /opt/, where packages put programs) keeps it in the user's own
+// configuration folder, whoever runs it, root included:
 //   $XDG_CONFIG_HOME/Zunpako/<executable's name>.INI, or, when that variable
 //   is unset, empty or not an absolute path,
 //   $HOME/.config/Zunpako/<executable's name>.INI, HOME falling back to the
 //   home folder of the user's account.
+// Any other copy (a portable one, the build folder) keeps the file beside
+// the executable, named after it with the extension ".INI", when the user
+// may write that folder, or when the folder is not the user's but holds
+// such a file the user may write (it is then written in place); otherwise
+// it too uses the configuration folder.
 // The place is chosen once per run, so the read at start and the write at
 // close meet the same file. When the executable's path is not known at
 // all, the file is Zunpako.INI in the configuration folder, never a name
@@ -40,8 +41,9 @@ struct SettingsPlace {
 inline constexpr const char* SettingsFolderName = "Zunpako";
 
 // The rule above, for the given context. Without any usable home folder the
-// file stays beside the executable, where a write then reports its error
-// (with no executable either: Zunpako.INI, which a write refuses by name).
+// file of a copy that is not installed stays beside the executable, where a
+// write then reports its error; an installed copy, or one whose executable
+// is not known, then gets the bare file name, which a write refuses by name.
 SettingsPlace chooseSettingsPlace(const SettingsContext& context);
 
 // The context of this process: its executable, whether that folder is

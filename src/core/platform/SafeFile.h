@@ -14,7 +14,10 @@ namespace safefile {
 enum class Failure {
     None,
     Create, // the file could not be created: missing or read-only folder, read-only file
-    Write   // the data could not be made, written completely or flushed (the disk is full)
+    Write,  // the data could not be made, written completely or flushed (the disk is full)
+    // The target was being written in place (its folder refuses new files)
+    // when the data could not all be written: it now holds only a part.
+    WriteInPlace
 };
 
 // An advisory lock (flock) on a folder, held while the object lives. Every
@@ -72,17 +75,23 @@ using Producer = std::function<bool(Output& out)>;
 // Replaces the whole content of the file at path with data, so that the
 // file holds either the old content or all of the new one, never a part.
 // Under the exclusive lock of its folder, the data goes to a temporary file
-// beside the target (beside the link's target when path is a symbolic link)
-// named after it, ".<name>.zunpako.tmp", which is flushed and renamed over
-// the target, keeping the old file's permissions. A temporary file that a
-// killed writer left under that name is cleared by the next replacement.
-// An existing file that is not writable counts as a create failure, also for
+// beside the target (beside the link's target when path is a symbolic link),
+// which is flushed and renamed over the target, keeping the old file's
+// permissions. The temporary file is made and renamed relative to the open
+// folder, so a target whose own path the system takes always has room for
+// it; its name is temporaryNameOf(target). A temporary file that a killed
+// writer left under that name is cleared by the next replacement. An
+// existing file that is not writable counts as a create failure, also for
 // root. A failure leaves the old file as it was and no temporary file behind.
 //
-// Where no file can be made beside the target (a folder that is not the
-// user's) but the target itself may be written, it is written in place:
-// emptied, written and flushed, as a program that opens it create-always
-// does. Such a write is not atomic; a failure leaves the bytes written so far.
+// Only where the folder itself refuses new files (it is not the user's, or
+// lies on a read-only file system: EACCES, EPERM, EROFS) but the target
+// itself may be written, it is written in place: emptied, written and
+// flushed, as a program that opens it create-always does. Such a write is
+// not atomic; a failure then leaves the bytes written so far and answers
+// WriteInPlace. A temporary file that cannot be made for any other reason
+// (a full disk, no inode left, a failing device) fails the replacement and
+// leaves the target untouched.
 Failure replace(const std::string& path, const void* data, std::size_t size);
 
 // The same with the content made by produce, which runs under the lock and
@@ -91,7 +100,12 @@ Failure replace(const std::string& path, const void* data, std::size_t size);
 // the replacement as a write failure, the old file untouched.
 Failure replaceWith(const std::string& path, const Producer& produce);
 
-// The name of the temporary file a replacement of the file at target uses.
+// The name of the temporary file a replacement of the file at target uses,
+// in target's folder: ".<name>.zunpako.tmp" where that fits the longest name
+// the folder takes (NAME_MAX); for a longer name, its start (cut between
+// characters) + "~" + 16 hex digits of a 64-bit FNV-1a hash of the whole
+// name + ".zunpako.tmp". So it always fits, and each target keeps the same
+// one from one write to the next.
 std::string temporaryNameOf(const std::string& target);
 
 // True when this process can make and replace files in folder, by the same

@@ -17,8 +17,14 @@ inline constexpr const char* FCreateError = "ファイル %s を作成できま�
 inline constexpr const char* InvalidGraphic = "ビットマップイメージが不正です";
 inline constexpr const char* ReadError = "ストリームからの読み込みエラー";
 inline constexpr const char* WriteError = "ストリームへの書き込みエラー";
+// A picture written in place (its folder takes no new files) that could not
+// be written whole: the old file is gone and the new one is cut short.
+inline constexpr const char* InPlaceWriteError =
+    "ストリームへの書き込みエラー。ファイル %s はその場で上書きしたため、途中までしか書き込まれていません";
 inline constexpr const char* JpegError = "JPEG エラー #%d";
 inline constexpr const char* OSError = "システムエラー。コード：%d.\r\n%s";
+// A system call that failed without giving an error number.
+inline constexpr const char* OSCallFailed = "OS 機能呼び出しの失敗";
 inline constexpr const char* IniWriteError = "%s に書き込めません";
 inline constexpr const char* OutOfResources = "システム リソースが足りません";
 inline constexpr const char* TimerUnavailable = "タイマーを取得できません";

@@ -2,11 +2,15 @@
 
 #include "program/ErrorText.h"
 #include "app/ProgramIcon.h"
+#include "app/QtTranslation.h"
 #include "platform/ModulePath.h"
 #include "program/Messages.h"
 
 #include <QApplication>
 #include <QFont>
+#include <QFontDatabase>
+#include <QLocale>
+#include <QTranslator>
 #include <QWidget>
 
 #include <algorithm>
@@ -16,10 +20,23 @@ TApplication* Application = nullptr;
 namespace {
 
 const char* const WindowFontFamily = "ＭＳ Ｐゴシック";
-// Stands in for the window font where it is not installed.
-const char* const WindowFontStandIn = "IPAPGothic";
+// IPA P Gothic first: the window's layout is measured with it.
+const char* const WindowFontStandIns[] = {"IPAPGothic", "IPAexGothic", "VL PGothic", "TakaoPGothic",
+                                          "Noto Sans CJK JP"};
 
 } // namespace
+
+QStringList windowFontStandIns()
+{
+    QStringList families;
+    for (const char* family : WindowFontStandIns)
+        families << QString::fromLatin1(family);
+    for (const QString& family : QFontDatabase::families(QFontDatabase::Japanese)) {
+        if (!families.contains(family))
+            families << family;
+    }
+    return families;
+}
 
 QFont windowFont(int pixelSize)
 {
@@ -33,7 +50,11 @@ TApplication::TApplication(Desktop& desktop, QObject* parent)
     : QObject(parent), m_desktop(desktop), m_title(applicationTitle(ParamStr0())),
       m_displayFormat(DisplayFormat::forDisplayBits(desktop.displayBitsPerPixel()))
 {
-    QFont::insertSubstitution(QString::fromUtf8(WindowFontFamily), QString::fromUtf8(WindowFontStandIn));
+    QFont::insertSubstitutions(QString::fromUtf8(WindowFontFamily), windowFontStandIns());
+    // Qt's own words in the user's language; the program's own texts stay.
+    m_qtTranslation = qtTranslation(QLocale::system());
+    if (m_qtTranslation)
+        QCoreApplication::installTranslator(m_qtTranslation.get());
     QGuiApplication::setApplicationDisplayName(QString());
     // Every window without an icon of its own shows the program's.
     QApplication::setWindowIcon(programIcon());

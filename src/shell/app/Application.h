@@ -5,6 +5,7 @@
 #include "program/Exception.h"
 
 #include <QObject>
+#include <QStringList>
 
 #include <exception>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class QTranslator;
 class QWidget;
 
 // The application object: the title, the windows it owns, the one error
@@ -31,6 +33,7 @@ public:
     Printers& printers() { return m_desktop; }
     Pointer& pointer() { return m_desktop; }
     TickSources& tickSources() { return m_desktop; }
+    SessionManagers& sessionManagers() { return m_desktop; }
     // The format of the papers the program makes, from the display's depth
     // as it was at start-up.
     const DisplayFormat& displayFormat() const { return m_displayFormat; }
@@ -76,10 +79,16 @@ private:
     QWidget* m_mainForm = nullptr;
     bool m_terminated = false;
     std::vector<std::string> m_openErrorBoxes;
+    std::unique_ptr<QTranslator> m_qtTranslation;
 };
 
 // The one application object of the run.
 extern TApplication* Application;
 
-// The window font: "ＭＳ Ｐゴシック", 12 pixels high, drawn in IPA P Gothic.
+// The window font: "ＭＳ Ｐゴシック", 12 pixels high, drawn in IPA P Gothic
+// or, where that is not installed, in another font with the Japanese glyphs.
 QFont windowFont(int pixelSize = 12);
+// The fonts that stand in for the window font, best first: Debian's
+// proportional Japanese gothic faces, which the program's package depends on
+// one of, then every other installed font that has the Japanese glyphs.
+QStringList windowFontStandIns();

@@ -5,6 +5,7 @@
 #include "brush/TickSource.h"
 #include "pointer/Pointer.h"
 #include "print/Printers.h"
+#include "session/SessionManagers.h"
 
 // How deep the display's pixels are.
 class DisplayDepth {
@@ -25,4 +26,5 @@ class Desktop : public MessageBoxes,
                 public Printers,
                 public Pointer,
                 public TickSources,
+                public SessionManagers,
                 public DisplayDepth {};

@@ -2,6 +2,8 @@
 
 #include <string>
 
+class QWidget;
+
 // A file dialog's settings and what the user last confirmed in it.
 struct FileDialog {
     enum class Kind { Open, Save };
@@ -17,9 +19,9 @@ class FileDialogs {
 public:
     virtual ~FileDialogs() = default;
 
-    // Shows a file dialog; on confirmation updates FileName and FilterIndex
-    // and returns true. A name confirmed without an extension gets the one
-    // of the chosen file-type entry (see confirmedFileName). A cancel
-    // changes nothing.
-    virtual bool execute(FileDialog& dialog) = 0;
+    // Shows a file dialog, as a dialog of owner as a message box is; on
+    // confirmation updates FileName and FilterIndex and returns true. A name
+    // confirmed without an extension gets the one of the chosen file-type
+    // entry (see confirmedFileName). A cancel changes nothing.
+    virtual bool execute(FileDialog& dialog, QWidget* owner) = 0;
 };

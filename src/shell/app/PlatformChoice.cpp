@@ -12,3 +12,12 @@ void preferXWayland()
     // Wayland itself stays the fallback should the X11 plugin be missing.
     qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("xcb;wayland"));
 }
+
+std::string missingDesktop()
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return std::string();
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return std::string();
+    return "no desktop to show the window on: neither DISPLAY nor WAYLAND_DISPLAY is set";
+}

@@ -43,7 +43,10 @@ QStringList nameFilters(const std::string& filter)
 // box over the owner instead of on the screen, and making the native window
 // before the first showing would change how Qt places a dialog that moves
 // itself. The dialog's Show comes once its native window exists, the native
-// window's own Show just before it is mapped.
+// window's own Show just before it is mapped: before Qt makes the X window
+// visible, and on Wayland before it makes the window's shell surface, which
+// names its parent when it is made. Either way the compositor knows the
+// parent from the dialog's first frame.
 class OwnerOnShow : public QObject {
 public:
     OwnerOnShow(QWidget& dialog, QWidget* owner) : m_dialog(dialog), m_owner(owner) { dialog.installEventFilter(this); }
@@ -67,7 +70,7 @@ private:
 
 } // namespace
 
-QtDesktop::QtDesktop() = default;
+QtDesktop::QtDesktop(std::unique_ptr<SessionManager> session) : m_session(std::move(session)) {}
 QtDesktop::~QtDesktop() = default;
 
 // The owner is no parent of the box: the box keeps its place in the middle
@@ -81,10 +84,11 @@ BoxAnswer QtDesktop::showMessage(const std::string& text, const std::string& cap
     return box.execute();
 }
 
-bool QtDesktop::execute(FileDialog& dialog)
+bool QtDesktop::execute(FileDialog& dialog, QWidget* owner)
 {
     const bool saving = dialog.kind == FileDialog::Kind::Save;
     QFileDialog box;
+    OwnerOnShow ownership(box, owner);
     box.setOption(QFileDialog::DontUseNativeDialog);
     box.setOption(QFileDialog::DontConfirmOverwrite);
     box.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -158,9 +162,10 @@ void QtDesktop::followPointerMoves(bool follow)
     m_pointer.followPointerMoves(follow);
 }
 
-bool QtDesktop::executePrinterSetup(QPrinter& printer)
+bool QtDesktop::executePrinterSetup(QPrinter& printer, QWidget* owner)
 {
     QPrintDialog dialog(&printer);
+    OwnerOnShow ownership(dialog, owner);
     // A setup dialog: the whole paper always goes on one page, and the
     // output goes to a printer, not a file.
     dialog.setOption(QAbstractPrintDialog::PrintSelection, false);

@@ -7,6 +7,7 @@
 #include <memory>
 
 class QPrinter;
+class QWidget;
 
 // What a printer's queue gives a job that asks for nothing else: its page
 // size (invalid when the queue names none) and its orientation.
@@ -33,9 +34,9 @@ public:
     // earlier may have been removed since.
     virtual bool printerInstalled(const QString& name) = 0;
 
-    // The print setup dialog on the given printer: the printer, its
-    // properties, paper size and orientation, no page range. True when the
-    // user confirms; the choice is then in the printer. A cancel changes
-    // nothing.
-    virtual bool executePrinterSetup(QPrinter& printer) = 0;
+    // The print setup dialog on the given printer, as a dialog of owner as
+    // a message box is: the printer, its properties, paper size and
+    // orientation, no page range. True when the user confirms; the choice is
+    // then in the printer. A cancel changes nothing.
+    virtual bool executePrinterSetup(QPrinter& printer, QWidget* owner) = 0;
 };

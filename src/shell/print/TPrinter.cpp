@@ -1,6 +1,7 @@
 #include "print/TPrinter.h"
 
 #include "app/Application.h"
+#include "print/CupsQueue.h"
 #include "print/Printers.h"
 #include "print/PrintPage.h"
 #include "program/Exception.h"
@@ -77,6 +78,40 @@ QTransform pageOntoSheet(QSize page, QSize sheet, bool turned)
                       sheet.height());
 }
 
+// A queue that goes through CUPS (not a file the printer writes itself).
+bool printsThroughCups(const QPrinter& printer)
+{
+    return printer.outputFormat() == QPrinter::NativeFormat;
+}
+
+[[noreturn]] void throwRefusal(const QueueRefusal& refusal)
+{
+    throw EOSError(refusal.status, msg::osError(refusal.status, refusal.reason));
+}
+
+// Before anything is drawn: a scheduler that cannot be reached says so in
+// its own words now, rather than after the document was made for nothing.
+void checkQueueAnswers(const QPrinter& printer)
+{
+    if (!printsThroughCups(printer))
+        return;
+    if (const std::optional<QueueRefusal> refusal = askQueue(printer.printerName()))
+        throwRefusal(*refusal);
+}
+
+// After the document ended: Qt's printer tells nothing of a job the queue
+// refused (rejecting jobs, the scheduler gone, the spool full), so CUPS's
+// answer to the hand-over is asked; then Qt's own end and state.
+void checkHandedOver(const QPrinter& printer, bool ended)
+{
+    if (printsThroughCups(printer)) {
+        if (const std::optional<QueueRefusal> refusal = lastRefusal())
+            throwRefusal(*refusal);
+    }
+    if (!ended || printer.printerState() == QPrinter::Error)
+        throw EOSError(0, msg::OSCallFailed);
+}
+
 } // namespace
 
 TPrinter::TPrinter(Printers& printers) : m_printers(printers) {}
@@ -120,9 +155,13 @@ void TPrinter::BeginDoc()
 {
     if (Printing())
         throw EPrinter(msg::Printing);
+    if (!m_qtPrinter)
+        throw EPrinter(msg::InvalidPrinter);
     // QPrinter judges its printer only when the printer is chosen; ask the
-    // system again, since a queue can go away while the dialog is up.
-    if (!m_qtPrinter || !m_qtPrinter->isValid() || !m_printers.printerInstalled(m_qtPrinter->printerName()))
+    // system again, since a queue (or its scheduler) can go away while the
+    // dialog is up.
+    checkQueueAnswers(*m_qtPrinter);
+    if (!m_qtPrinter->isValid() || !m_printers.printerInstalled(m_qtPrinter->printerName()))
         throw EPrinter(msg::InvalidPrinter);
 
     // The sheet's printable area in printer pixels, turned over for a
@@ -167,11 +206,15 @@ void TPrinter::EndDoc()
     if (!m_qtPrinter->setPageLayout(sheet))
         throw EPrinter(msg::InvalidPrinter);
     askForUprightSheet(*m_qtPrinter);
+    // Asked once more right before the document is made: the answer is also
+    // the last one CUPS gave this thread until the hand-over gives its own.
+    checkQueueAnswers(*m_qtPrinter);
     QPainter out;
     if (!out.begin(m_qtPrinter.get()))
         throw EPrinter(msg::InvalidPrinter);
     page->playBack(out, pageOntoSheet(pageSize, QSize(m_qtPrinter->width(), m_qtPrinter->height()), turned));
-    out.end();
+    const bool ended = out.end();
+    checkHandedOver(*m_qtPrinter, ended);
 }
 
 void TPrinter::Abort()

@@ -52,13 +52,20 @@ public:
 
     // Starts a one-page document on the current printer. Throws EPrinter
     // "現在印刷中です" while a document is open and "選択したプリンタは有効ではありません"
-    // when there is no usable printer; no document is started then.
+    // when there is no usable printer, and EOSError in the system error form
+    // with CUPS's status and words when the queue's scheduler cannot be
+    // reached; no document is started then.
     void BeginDoc();
     // Hands the page to the printer as one document with an empty name and
     // ends it. The object is not printing afterwards, also when this throws:
     // EInvalidOperation "Canvas に対する描画ができません" when the page holds
     // drawing it cannot carry, EPrinter "選択したプリンタは有効ではありません"
-    // when the printer cannot be opened; nothing is printed then.
+    // when the printer cannot be opened; nothing is printed then. Once the
+    // document went out, the queue's answer is checked: a job CUPS did not
+    // take (a queue rejecting jobs, its scheduler gone, no room in the spool)
+    // throws EOSError "システムエラー。コード：<IPP status>.\r\n<CUPS's reason>",
+    // and a printer Qt leaves in its error state EOSError "OS 機能呼び出しの失敗".
+    // The printer stays as it was, so a later Print can succeed.
     void EndDoc();
     // Drops the open document; nothing of it is printed.
     void Abort();

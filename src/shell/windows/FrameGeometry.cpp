@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -29,6 +30,14 @@ constexpr int SettleMs = 1000;
 bool placesOwnWindows()
 {
     return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+// Qt draws no frame of its own on Wayland when told so by the user
+// (QT_WAYLAND_DISABLE_WINDOWDECORATION, read as Qt reads it): the compositor
+// is then left to draw one.
+bool drawsOwnFrame()
+{
+    return qgetenv("QT_WAYLAND_DISABLE_WINDOWDECORATION").toInt() == 0;
 }
 
 } // namespace
@@ -142,8 +151,38 @@ void FrameGeometry::updateMinimumSize()
     m_window.setMinimumSize((m_minimumOuterSize - frame).expandedTo(QSize(0, 0)));
 }
 
+// The window's Show comes before its native window is shown, which on
+// Wayland is when Qt makes the window's shell surface: made while the window
+// is frameless, the surface gets no decoration object, so a compositor that
+// would draw the title bar itself (KWin) leaves that to the program, and Qt
+// draws its own frame, whose size it knows, once the flags are back.
+void FrameGeometry::beforeNativeShow()
+{
+    QWindow* window = m_window.windowHandle();
+    if (m_placesWindows || !window || !drawsOwnFrame())
+        return;
+    const Qt::WindowFlags flags = window->flags();
+    if (flags & Qt::FramelessWindowHint)
+        return;
+    window->setFlags(flags | Qt::FramelessWindowHint);
+    m_framelessForShow = true;
+}
+
+void FrameGeometry::afterNativeShow()
+{
+    if (!m_framelessForShow)
+        return;
+    m_framelessForShow = false;
+    if (QWindow* window = m_window.windowHandle())
+        window->setFlags(window->flags() & ~Qt::FramelessWindowHint);
+}
+
 bool FrameGeometry::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == &m_window && event->type() == QEvent::Show && !m_placesWindows) {
+        beforeNativeShow();
+        QMetaObject::invokeMethod(this, &FrameGeometry::afterNativeShow, Qt::QueuedConnection);
+    }
     if (watched == &m_window && event->type() == QEvent::Show && !m_shown) {
         m_shown = true;
         QTimer::singleShot(SettleMs, this, [this] { m_settled = true; });

@@ -24,7 +24,10 @@ class QWidget;
 // compositor alone places windows: the window's own area is the outer size
 // less that frame, which Qt knows once the window is shown, and the place
 // kept is the one asked for, since the program neither sets nor learns its
-// window's place there.
+// window's place there. A compositor that offers to draw the title bar
+// itself (KWin, through xdg-decoration) tells the program nothing of its
+// size, so the window is shown without asking for one: Qt's frame is then
+// the frame there too.
 class FrameGeometry : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
 
@@ -51,6 +54,8 @@ protected:
 
 private:
     void askFrameExtents();
+    void beforeNativeShow();
+    void afterNativeShow();
     void ownFrameKnown();
     void setOuterBounds(QRect outer);
     void applyWanted();
@@ -64,4 +69,5 @@ private:
     QRect m_wanted;
     bool m_shown = false;
     bool m_settled = false;
+    bool m_framelessForShow = false; // made frameless while its native window is shown
 };

@@ -22,7 +22,6 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QSessionManager>
 #include <QToolButton>
 
 #include <cstdint>
@@ -165,7 +164,26 @@ void TfrmMain::bindEvents()
          {radioBlack, radioWhite, radioAqua, radioBlue, radioLime, radioYellow, radioFuchsia, radioRed})
         bindSwatch(swatch);
     connect(Timer1, &TickSource::OnTimer, this, [this] { Application->Dispatch([this] { Timer1Timer(); }); });
-    connect(qApp, &QGuiApplication::commitDataRequest, this, &TfrmMain::sessionCloseQuery);
+    if (SessionManager* session = Application->sessionManagers().sessionManager())
+        bindSession(*session);
+}
+
+// The session manager's requests, each through the application like the
+// controls' events.
+void TfrmMain::bindSession(SessionManager& session)
+{
+    m_session = &session;
+    connect(&session, &SessionManager::saveYourself, this, [this](bool shutdown, SessionManager::Interaction how) {
+        Application->Dispatch([&] { sessionSaveYourself(shutdown, how); });
+    });
+    connect(&session, &SessionManager::interact, this,
+            [this] { Application->Dispatch([this] { sessionInteract(); }); });
+    connect(&session, &SessionManager::shutdownCancelled, this,
+            [this] { Application->Dispatch([this] { sessionEnded(false); }); });
+    connect(&session, &SessionManager::lost, this, [this] { Application->Dispatch([this] { sessionEnded(true); }); });
+    // The session ends now: whatever is up, the program ends at once, and
+    // nothing is written on this way out.
+    connect(&session, &SessionManager::die, this, [] { Application->Terminate(); });
 }
 
 // A swatch's click reaches the handler only when it selects the swatch: a
@@ -226,10 +244,22 @@ void TfrmMain::FormCloseQuery(bool& CanClose)
         CanClose = false;
 }
 
+// One question at a time: a close request while the exit question is up
+// (the close request's own or a log-off's) asks nothing more.
 void TfrmMain::Close()
 {
+    if (m_askingToClose || m_logOff == LogOff::Asking)
+        return;
     bool CanClose = true;
-    if (!Application->Dispatch([&] { FormCloseQuery(CanClose); }) || !CanClose)
+    m_askingToClose = true;
+    const bool answered = Application->Dispatch([&] { FormCloseQuery(CanClose); });
+    m_askingToClose = false;
+    // The session may have ended the run while the question was up.
+    if (Application->Terminated())
+        return;
+    if (m_logOff == LogOff::SharingQuestion)
+        answerLogOff(answered && CanClose);
+    if (!answered || !CanClose)
         return;
     if (Application->Dispatch([this] { FormClose(); }))
         Application->Terminate();
@@ -237,30 +267,88 @@ void TfrmMain::Close()
 
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
-    // The session is ending and the user agreed: nothing more to ask.
-    if (m_sessionEnding) {
-        event->accept();
-        Application->Terminate();
-        return;
-    }
     event->ignore();
     Close();
 }
 
-// Log-off and shut-down ask the same question; No refuses them. The
-// geometry is not written on this way out.
-void TfrmMain::sessionCloseQuery(QSessionManager& manager)
+// Only a shutdown asks, and only where the manager lets its programs ask;
+// a checkpoint, or a shutdown that allows no question, is answered at once:
+// the program keeps nothing that a session could restore. A shutdown that
+// allows no question ends the program when the manager says so (die).
+void TfrmMain::sessionSaveYourself(bool shutdown, SessionManager::Interaction interaction)
 {
-    if (!manager.allowsInteraction())
-        return;
-    bool CanClose = true;
-    const bool answered = Application->Dispatch([&] { FormCloseQuery(CanClose); });
-    manager.release();
-    if (!answered || !CanClose) {
-        manager.cancel();
+    if (!shutdown || interaction != SessionManager::Interaction::Any || m_logOff != LogOff::None) {
+        m_session->saveYourselfDone(true);
         return;
     }
-    m_sessionEnding = true;
+    m_logOff = LogOff::WaitingForTurn;
+    m_session->requestInteraction();
+}
+
+// The turn to ask: the same question as a close request, with the same
+// pause of the brush. When a close request's question is up already, its
+// answer is taken for the log-off too.
+void TfrmMain::sessionInteract()
+{
+    if (m_logOff != LogOff::WaitingForTurn)
+        return;
+    if (m_askingToClose) {
+        m_logOff = LogOff::SharingQuestion;
+        return;
+    }
+    m_logOff = LogOff::Asking;
+    bool CanClose = true;
+    const bool answered = Application->Dispatch([&] { FormCloseQuery(CanClose); });
+    if (Application->Terminated())
+        return;
+    if (m_logOff == LogOff::Orphaned) {
+        // The log-off went away while the question was up; Yes still ends
+        // the program, as a log-off does.
+        m_logOff = LogOff::None;
+        if (answered && CanClose)
+            Application->Terminate();
+        return;
+    }
+    answerLogOff(answered && CanClose);
+}
+
+// No refuses the shutdown for the whole session at once: the manager asks no
+// other program. The save itself went well either way.
+void TfrmMain::answerLogOff(bool agreed)
+{
+    m_logOff = agreed ? LogOff::Agreed : LogOff::None;
+    m_session->interactDone(!agreed);
+    m_session->saveYourselfDone(true);
+}
+
+// The shutdown was refused (by another program or the manager), or the
+// manager is gone. A save still open is reported done; a question that is
+// up stays until it is answered. With the manager gone after a Yes, no
+// word to end will come: the program ends now.
+void TfrmMain::sessionEnded(bool lost)
+{
+    switch (m_logOff) {
+    case LogOff::WaitingForTurn:
+        m_logOff = LogOff::None;
+        m_session->saveYourselfDone(true);
+        return;
+    case LogOff::Asking:
+        m_logOff = LogOff::Orphaned;
+        m_session->saveYourselfDone(true);
+        return;
+    case LogOff::SharingQuestion:
+        m_logOff = LogOff::None;
+        m_session->saveYourselfDone(true);
+        return;
+    case LogOff::Agreed:
+        m_logOff = LogOff::None;
+        if (lost)
+            Application->Terminate();
+        return;
+    case LogOff::None:
+    case LogOff::Orphaned:
+        return;
+    }
 }
 
 // A resting brush wakes when the window moves or changes size: the cursor
@@ -399,7 +487,7 @@ void TfrmMain::radioButtonClick(QObject* Sender)
 void TfrmMain::btnSaveClick()
 {
     const BrushPause pause(*Timer1);
-    if (!Application->fileDialogs().execute(SaveDialog1))
+    if (!Application->fileDialogs().execute(SaveDialog1, this))
         return;
     // With no paper yet an empty 0 x 0 one is made, and that is what is
     // saved.
@@ -412,7 +500,7 @@ void TfrmMain::btnSaveClick()
 void TfrmMain::btnLoadClick()
 {
     const BrushPause pause(*Timer1);
-    if (!Application->fileDialogs().execute(OpenDialog1))
+    if (!Application->fileDialogs().execute(OpenDialog1, this))
         return;
     BmpFileInfo file;
     Bitmap picture = loadPicture(OpenDialog1.FileName, pictureFormatFromFilterIndex(OpenDialog1.FilterIndex),
@@ -423,8 +511,8 @@ void TfrmMain::btnLoadClick()
 void TfrmMain::btnPrintClick()
 {
     const BrushPause pause(*Timer1);
-    const bool confirmed =
-        Printer().ExecuteSetup([](QPrinter& printer) { return Application->printers().executePrinterSetup(printer); });
+    const bool confirmed = Printer().ExecuteSetup(
+        [this](QPrinter& printer) { return Application->printers().executePrinterSetup(printer, this); });
     if (!confirmed)
         return;
     TPrinter& printer = Printer();

@@ -2,12 +2,12 @@
 
 #include "app/FileDialogs.h"
 #include "paper/Brush.h"
+#include "session/SessionManager.h"
 #include "ui_Main.h"
 
 #include <QWidget>
 
 class FrameGeometry;
-class QSessionManager;
 class QToolButton;
 class TickSource;
 
@@ -67,7 +67,11 @@ private:
     void createDialogs();
     void bindEvents();
     void bindSwatch(ColorSwatch* swatch);
-    void sessionCloseQuery(QSessionManager& manager);
+    void bindSession(SessionManager& session);
+    void sessionSaveYourself(bool shutdown, SessionManager::Interaction interaction);
+    void sessionInteract();
+    void sessionEnded(bool lost);
+    void answerLogOff(bool agreed);
     QToolButton* commandForKey(int key) const;
 
     void wakeBrush();
@@ -80,8 +84,15 @@ private:
     FrameGeometry* m_frame = nullptr; // the outer bounds, frame included
     Brush m_brush;
     QSize m_lastSize;
-    bool m_sessionEnding = false;
-    bool m_brushMayRest = false; // the desktop says when the pointer moves
+    // Where a log-off stands. Asking: its question is up. SharingQuestion:
+    // the exit question of a close request was up when the turn came, and
+    // its answer is the log-off's too. Orphaned: the log-off was cancelled
+    // or its manager lost while the question was up.
+    enum class LogOff { None, WaitingForTurn, Asking, SharingQuestion, Orphaned, Agreed };
+    SessionManager* m_session = nullptr;
+    LogOff m_logOff = LogOff::None;
+    bool m_askingToClose = false; // the exit question of a close request is up
+    bool m_brushMayRest = false;  // the desktop says when the pointer moves
 };
 
 // The main window of the run.

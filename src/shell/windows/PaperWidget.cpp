@@ -1,8 +1,12 @@
 #include "windows/PaperWidget.h"
 
+#include <QBackingStore>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QWindow>
 
 #include <chrono>
 #include <cmath>
@@ -58,6 +62,54 @@ void reportFirstPaint(const Bitmap& bitmap)
     std::fprintf(stderr, "first paint at %lld ns, paper %dx%d\n",
                  static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()),
                  bitmap.width(), bitmap.height());
+}
+
+// What the pixels the painter finally writes keep of alpha. Qt paints a
+// window's backing store with premultiplied alpha on every platform, but
+// an X window of the usual 24-bit visual drops the fourth byte on its way to
+// the screen; a Wayland buffer has alpha (and KWin and mutter heed it), as
+// has an image the widget is rendered into.
+enum class TargetAlpha { None, Premultiplied, Other };
+
+bool ignoresAlpha(const QWidget& widget, const QPaintDevice* device)
+{
+    const QWidget* window = widget.window();
+    QBackingStore* store = window->backingStore();
+    const QWindow* native = window->windowHandle();
+    return store && store->paintDevice() == device && native && !native->format().hasAlpha() &&
+           QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+TargetAlpha targetAlpha(QPainter& painter, const QWidget& widget)
+{
+    const QPaintEngine* engine = painter.paintEngine();
+    const QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image)
+        return TargetAlpha::Other; // no pixels to look at: make sure
+    const QImage& image = *static_cast<const QImage*>(device);
+    if (!image.hasAlphaChannel() || ignoresAlpha(widget, device))
+        return TargetAlpha::None;
+    return image.format() == QImage::Format_ARGB32_Premultiplied ? TargetAlpha::Premultiplied : TargetAlpha::Other;
+}
+
+// Sets the alpha byte of the pixels just drawn in the part of the widget
+// given, in the painter's image itself: each holds a colour with alpha 0
+// copied from the paper, which with full alpha is that colour, opaque. The
+// raster engine has written them already; this is one pass over the part,
+// as cheap as the copy, where Qt's own composition modes take several times
+// longer. Nothing outside the widget's own pixels is touched.
+void makeOpaque(QPainter& painter, const QRectF& part, const QRect& widget)
+{
+    const QImage& image = *static_cast<const QImage*>(painter.paintEngine()->paintDevice());
+    const QTransform& toDevice = painter.deviceTransform();
+    const QRect pixels =
+        toDevice.mapRect(part).toAlignedRect() & toDevice.mapRect(QRectF(widget)).toAlignedRect() & image.rect();
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        // The engine's own memory: constScanLine never detaches the image.
+        auto* row = reinterpret_cast<QRgb*>(const_cast<uchar*>(image.constScanLine(y))) + pixels.left();
+        for (int x = 0; x < pixels.width(); ++x)
+            row[x] |= 0xFF000000u;
+    }
 }
 
 } // namespace
@@ -182,7 +234,24 @@ void PaperWidget::paintEvent(QPaintEvent* event)
         image.setDevicePixelRatio(dpr);
         const bool whole = image.width() == bitmap->width() && image.height() == bitmap->height();
         const QRect source = whole ? paperRect : QRect(QPoint(0, 0), paperRect.size());
-        painter.drawImage(QPointF(paperRect.left() / dpr, paperRect.top() / dpr), image, source);
+        const QPointF at(paperRect.left() / dpr, paperRect.top() / dpr);
+        // Qt copies RGB32 as it stands, and the fourth byte of a 32-bit
+        // paper shown from its own memory is 0 (or whatever a file held),
+        // not the 0xFF that RGB32 means: on a target with alpha those pixels
+        // would be transparent. Where the target ignores that byte, nothing
+        // more is done.
+        const TargetAlpha alpha =
+            directFormat(*bitmap) == QImage::Format_RGB32 ? targetAlpha(painter, *this) : TargetAlpha::None;
+        if (alpha == TargetAlpha::Other) {
+            // The part shown, copied with full alpha.
+            QImage opaque = image.copy(source).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            opaque.setDevicePixelRatio(dpr);
+            painter.drawImage(at, opaque);
+        } else {
+            painter.drawImage(at, image, source);
+        }
+        if (alpha == TargetAlpha::Premultiplied)
+            makeOpaque(painter, QRectF(at, QSizeF(paperRect.size()) / dpr), rect());
         reportFirstPaint(*bitmap);
     }
     // The window's background shows beyond the paper's right and bottom edges.
