@@ -21,12 +21,12 @@
 class BenchDesktop : public QtDesktop {
 public:
     bool held = false;
-    bool LeftButtonHeld() override { return held; }
+    bool leftButtonHeld() override { return held; }
 
     std::optional<QPointF> cursorAt;
-    std::optional<QPointF> CursorPosOn(const QWidget& widget) override
+    std::optional<QPointF> cursorPosOn(const QWidget& widget) override
     {
-        return cursorAt ? cursorAt : QtDesktop::CursorPosOn(widget);
+        return cursorAt ? cursorAt : QtDesktop::cursorPosOn(widget);
     }
 };
 

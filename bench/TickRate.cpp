@@ -21,7 +21,7 @@
 
 #include "windows/Main.h"
 #include "app/Application.h"
-#include "app/TickSource.h"
+#include "brush/TickSource.h"
 #include "windows/PaperWidget.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
 #include "app/Application.h"
-#include "app/ErrorText.h"
+#include "program/ErrorText.h"
 #include "app/PlatformChoice.h"
 #include "app/QtDesktop.h"
 #include "files/SettingsPlace.h"

@@ -2,12 +2,8 @@
 # and the fuzz targets (a project of their own) both build the core from this
 # one list, with this folder as its include root.
 set(ZUNPAKO_CORE_SOURCES
-    # The error box's texts and the brush timer's clock; the file dialogs' name rule.
-    app/ErrorText.h app/ErrorText.cpp
-    app/FileDialogName.h app/FileDialogName.cpp
-    app/TickClock.h app/TickClock.cpp
-
-    # The paper bitmap in every BMP pixel format, its canvas, the brush.
+    # The paper bitmap in every BMP pixel format, its canvas, the brush and
+    # the clock its timer ticks on.
     paper/Types.h
     paper/Bitmap.h paper/Bitmap.cpp
     paper/DisplayFormat.h paper/DisplayFormat.cpp
@@ -15,10 +11,12 @@ set(ZUNPAKO_CORE_SOURCES
     paper/Canvas.h paper/Canvas.cpp
     paper/Picture.h paper/Picture.cpp
     paper/Brush.h paper/Brush.cpp
+    paper/TickClock.h paper/TickClock.cpp
 
     # The readers and writers of outside bytes: the settings file (profile
     # text, its integer values, the file object and its place), the picture
-    # codecs and the save/load entry points, the executable's version record.
+    # codecs and the save/load entry points, the executable's version record;
+    # the file dialogs' name rule.
     files/ByteReader.h
     files/IntegerText.h files/IntegerText.cpp
     files/ProfileFile.h files/ProfileFile.cpp
@@ -28,14 +26,16 @@ set(ZUNPAKO_CORE_SOURCES
     files/BmpFileInfo.h files/BmpCodec.h files/BmpCodec.cpp
     files/PictureFile.h files/PictureFile.cpp
     files/VersionInfo.h files/VersionInfo.cpp
+    files/FileDialogName.h files/FileDialogName.cpp
 
     # Where the paper lands on a printed page.
     print/StretchGeometry.h print/StretchGeometry.cpp
 
-    # The program's own words: the texts the user reads and the error types
-    # that carry them.
+    # The program's own words: the texts the user reads, the error types
+    # that carry them and the error box's text.
     program/Exception.h
     program/Messages.h program/Messages.cpp
+    program/ErrorText.h program/ErrorText.cpp
 
     # The operations the program asks of the system.
     platform/Ascii.h

@@ -1,4 +1,4 @@
-#include "app/TickClock.h"
+#include "paper/TickClock.h"
 #include "paper/Brush.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "ScratchFolder.h"
-#include "app/ErrorText.h"
+#include "program/ErrorText.h"
 
 #include <gtest/gtest.h>
 

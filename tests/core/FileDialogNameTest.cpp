@@ -1,4 +1,4 @@
-#include "app/FileDialogName.h"
+#include "files/FileDialogName.h"
 #include "program/Messages.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "ScratchFolder.h"
 #include "SmallFileSystem.h"
 
-#include "app/FileDialogName.h"
+#include "files/FileDialogName.h"
 #include "files/PictureFile.h"
 #include "paper/Canvas.h"
 #include "program/Exception.h"

@@ -43,7 +43,9 @@ private slots:
     {
         desktop.reset();
         // No answers Exit's question: nothing is written, nothing ends.
-        desktop.answer = [](const FakeDesktop::Box& box) { return box.flags == MB_YESNO ? IDNO : IDOK; };
+        desktop.answer = [](const FakeDesktop::Box& box) {
+            return box.buttons == BoxButtons::YesNo ? BoxAnswer::No : BoxAnswer::Ok;
+        };
         frmVersion = &m_version;
         startProgramHidden();
         form->show();

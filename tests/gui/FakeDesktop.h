@@ -35,13 +35,14 @@ public:
     struct Box {
         std::string text;
         std::string caption;
-        unsigned flags;
+        BoxButtons buttons;
+        BoxIcon icon;
         QWidget* owner;
     };
 
     std::vector<Box> boxes;
     // Answers a message box; by default Yes for a question, OK otherwise.
-    std::function<int(const Box&)> answer;
+    std::function<BoxAnswer(const Box&)> answer;
 
     std::vector<FileDialog> fileDialogs;
     // Answers a file dialog; by default cancels it.
@@ -66,22 +67,23 @@ public:
     bool leftButton = false;
     std::function<void()> beforeCursor; // e.g. throw to fail the cursor query
 
-    int MessageBox(const std::string& text, const std::string& caption, unsigned flags, QWidget* owner) override
+    BoxAnswer showMessage(const std::string& text, const std::string& caption, BoxButtons buttons, BoxIcon icon,
+                          QWidget* owner) override
     {
-        boxes.push_back(Box{text, caption, flags, owner});
+        boxes.push_back(Box{text, caption, buttons, icon, owner});
         if (answer)
             return answer(boxes.back());
-        return (flags & 0x0F) == MB_YESNO ? IDYES : IDOK;
+        return buttons == BoxButtons::YesNo ? BoxAnswer::Yes : BoxAnswer::Ok;
     }
 
-    bool Execute(FileDialog& dialog, QWidget* owner) override
+    bool execute(FileDialog& dialog, QWidget* owner) override
     {
         fileDialogs.push_back(dialog);
         fileDialogOwner = owner;
         return fileAnswer ? fileAnswer(dialog) : false;
     }
 
-    int ShowModal(QDialog& dialog, QWidget* owner) override
+    int showModal(QDialog& dialog, QWidget* owner) override
     {
         ++modalCount;
         modalOwner = owner;
@@ -121,7 +123,7 @@ public:
     // The pointer is over none of the program's windows, on a desktop that
     // tells nothing more (Wayland): no position at all.
     bool pointerNowhere = false;
-    std::optional<QPointF> CursorPosOn(const QWidget& widget) override
+    std::optional<QPointF> cursorPosOn(const QWidget& widget) override
     {
         if (pointerNowhere)
             return std::nullopt;
@@ -133,7 +135,7 @@ public:
         return QPointF(inWindow - widget.mapTo(widget.window(), QPoint(0, 0)));
     }
 
-    bool LeftButtonHeld() override { return leftButton; }
+    bool leftButtonHeld() override { return leftButton; }
 
     // The brush's clock: the test gives the ticks (ticks->tick()).
     ManualTicks* ticks = nullptr;
@@ -174,7 +176,7 @@ public:
 
     int displayBits = 32;
     int displayBitsReads = 0;
-    int DisplayBitsPerPixel() override
+    int displayBitsPerPixel() override
     {
         ++displayBitsReads;
         return displayBits;

@@ -19,6 +19,7 @@
 using Answers = std::vector<std::string>;
 using Interaction = SessionManager::Interaction;
 Q_DECLARE_METATYPE(Answers)
+Q_DECLARE_METATYPE(BoxAnswer)
 
 // The session manager's requests as the main window answers them: which
 // ask the exit question, what the manager is told, when the run ends and
@@ -45,7 +46,7 @@ private:
     }
     // The close box's question is answered so, after running during(),
     // which stands for what the box's event loop delivers meanwhile.
-    void answerCloseBoxAfter(int answer, const std::function<void()>& during)
+    void answerCloseBoxAfter(BoxAnswer answer, const std::function<void()>& during)
     {
         desktop.answer = [this, answer, during](const FakeDesktop::Box& box) {
             if (box.text == msg::ExitQuestion && questions() == 1)
@@ -92,7 +93,7 @@ private slots:
         QCOMPARE(session().answers, Answers{"saved"});
         QVERIFY(!application->Terminated());
 
-        desktop.answer = [](const FakeDesktop::Box&) { return int(IDNO); };
+        desktop.answer = [](const FakeDesktop::Box&) { return BoxAnswer::No; };
         form->close();
         QCOMPARE(questions(), 1);
         QVERIFY(!application->Terminated());
@@ -108,14 +109,14 @@ private slots:
     // word, without writing the geometry.
     void aLogOffAsksInItsTurn_data()
     {
-        QTest::addColumn<int>("answer");
+        QTest::addColumn<BoxAnswer>("answer");
         QTest::addColumn<Answers>("told");
-        QTest::newRow("No") << int(IDNO) << Answers{"may I ask", "cancel", "saved"};
-        QTest::newRow("Yes") << int(IDYES) << Answers{"may I ask", "go on", "saved"};
+        QTest::newRow("No") << BoxAnswer::No << Answers{"may I ask", "cancel", "saved"};
+        QTest::newRow("Yes") << BoxAnswer::Yes << Answers{"may I ask", "go on", "saved"};
     }
     void aLogOffAsksInItsTurn()
     {
-        QFETCH(int, answer);
+        QFETCH(BoxAnswer, answer);
         QFETCH(Answers, told);
         bool brushPaused = false;
         desktop.answer = [&](const FakeDesktop::Box&) {
@@ -125,17 +126,17 @@ private slots:
         logOffUpToTheTurn();
         QCOMPARE(questions(), 1);
         QCOMPARE(desktop.boxes[0].caption, std::string(msg::ExitCaption));
-        QCOMPARE(desktop.boxes[0].flags, unsigned(MB_YESNO));
+        QCOMPARE(desktop.boxes[0].buttons, BoxButtons::YesNo);
         QVERIFY(brushPaused);
         QVERIFY(form->Timer1->Enabled());
         QCOMPARE(session().answers, told);
         QVERIFY(!application->Terminated());
 
-        if (answer == IDYES)
+        if (answer == BoxAnswer::Yes)
             emit session().die();
         else
             emit session().shutdownCancelled();
-        QCOMPARE(application->Terminated(), answer == IDYES);
+        QCOMPARE(application->Terminated(), answer == BoxAnswer::Yes);
         QVERIFY(!settingsWritten());
         QCOMPARE(session().answers, told);
     }
@@ -144,17 +145,17 @@ private slots:
     // its Yes writes the geometry as ever.
     void theCloseBoxAsksAfterALogOff_data()
     {
-        QTest::addColumn<int>("answer");
-        QTest::newRow("after No") << int(IDNO);
-        QTest::newRow("after Yes, refused by another program") << int(IDYES);
+        QTest::addColumn<BoxAnswer>("answer");
+        QTest::newRow("after No") << BoxAnswer::No;
+        QTest::newRow("after Yes, refused by another program") << BoxAnswer::Yes;
     }
     void theCloseBoxAsksAfterALogOff()
     {
-        QFETCH(int, answer);
+        QFETCH(BoxAnswer, answer);
         desktop.answer = [answer](const FakeDesktop::Box&) { return answer; };
         logOffUpToTheTurn();
         emit session().shutdownCancelled();
-        desktop.answer = [](const FakeDesktop::Box&) { return int(IDYES); };
+        desktop.answer = [](const FakeDesktop::Box&) { return BoxAnswer::Yes; };
         form->close();
         QCOMPARE(questions(), 2);
         QVERIFY(application->Terminated());
@@ -177,10 +178,10 @@ private slots:
     // is refused as by No.
     void aQuestionThatFailsRefusesTheLogOff()
     {
-        desktop.answer = [](const FakeDesktop::Box& box) -> int {
-            if (box.flags == MB_YESNO)
+        desktop.answer = [](const FakeDesktop::Box& box) {
+            if (box.buttons == BoxButtons::YesNo)
                 throw EOutOfResources("no box today");
-            return IDOK;
+            return BoxAnswer::Ok;
         };
         logOffUpToTheTurn();
         QCOMPARE(desktop.boxes.size(), size_t(2));
@@ -194,21 +195,21 @@ private slots:
     // then ends the run as the close box's Yes does, geometry and all.
     void aLogOffDuringTheCloseQuestionTakesItsAnswer_data()
     {
-        QTest::addColumn<int>("answer");
+        QTest::addColumn<BoxAnswer>("answer");
         QTest::addColumn<Answers>("told");
-        QTest::newRow("No") << int(IDNO) << Answers{"may I ask", "cancel", "saved"};
-        QTest::newRow("Yes") << int(IDYES) << Answers{"may I ask", "go on", "saved"};
+        QTest::newRow("No") << BoxAnswer::No << Answers{"may I ask", "cancel", "saved"};
+        QTest::newRow("Yes") << BoxAnswer::Yes << Answers{"may I ask", "go on", "saved"};
     }
     void aLogOffDuringTheCloseQuestionTakesItsAnswer()
     {
-        QFETCH(int, answer);
+        QFETCH(BoxAnswer, answer);
         QFETCH(Answers, told);
         answerCloseBoxAfter(answer, [this] { logOffUpToTheTurn(); });
         form->btnExit->click();
         QCOMPARE(questions(), 1);
         QCOMPARE(session().answers, told);
-        QCOMPARE(application->Terminated(), answer == IDYES);
-        QCOMPARE(settingsWritten(), answer == IDYES);
+        QCOMPARE(application->Terminated(), answer == BoxAnswer::Yes);
+        QCOMPARE(settingsWritten(), answer == BoxAnswer::Yes);
     }
 
     // A close request while the log-off's question is up asks nothing more.
@@ -216,7 +217,7 @@ private slots:
     {
         desktop.answer = [this](const FakeDesktop::Box&) {
             form->close();
-            return int(IDNO);
+            return BoxAnswer::No;
         };
         logOffUpToTheTurn();
         QCOMPARE(questions(), 1);
@@ -228,7 +229,7 @@ private slots:
     // end writes nothing.
     void theSessionEndingDuringTheCloseQuestionWritesNothing()
     {
-        answerCloseBoxAfter(int(IDOK), [this] { emit session().die(); });
+        answerCloseBoxAfter(BoxAnswer::Ok, [this] { emit session().die(); });
         form->close();
         QVERIFY(application->Terminated());
         QVERIFY(!settingsWritten());
@@ -240,7 +241,7 @@ private slots:
     {
         emit session().lost();
         QVERIFY(!application->Terminated());
-        desktop.answer = [](const FakeDesktop::Box&) { return int(IDNO); };
+        desktop.answer = [](const FakeDesktop::Box&) { return BoxAnswer::No; };
         form->close();
         QCOMPARE(questions(), 1);
         QVERIFY(!application->Terminated());
@@ -250,7 +251,7 @@ private slots:
     // run ends at once, without writing.
     void aManagerLostAfterYesEndsTheRun()
     {
-        desktop.answer = [](const FakeDesktop::Box&) { return int(IDYES); };
+        desktop.answer = [](const FakeDesktop::Box&) { return BoxAnswer::Yes; };
         logOffUpToTheTurn();
         QVERIFY(!application->Terminated());
         emit session().lost();
@@ -262,19 +263,19 @@ private slots:
     // still counts for the program, Yes ending it without writing.
     void aManagerLostDuringTheQuestion_data()
     {
-        QTest::addColumn<int>("answer");
-        QTest::newRow("No") << int(IDNO);
-        QTest::newRow("Yes") << int(IDYES);
+        QTest::addColumn<BoxAnswer>("answer");
+        QTest::newRow("No") << BoxAnswer::No;
+        QTest::newRow("Yes") << BoxAnswer::Yes;
     }
     void aManagerLostDuringTheQuestion()
     {
-        QFETCH(int, answer);
+        QFETCH(BoxAnswer, answer);
         desktop.answer = [this, answer](const FakeDesktop::Box&) {
             emit session().lost();
             return answer;
         };
         logOffUpToTheTurn();
-        QCOMPARE(application->Terminated(), answer == IDYES);
+        QCOMPARE(application->Terminated(), answer == BoxAnswer::Yes);
         QVERIFY(!settingsWritten());
     }
 };

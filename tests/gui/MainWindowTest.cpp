@@ -3,7 +3,7 @@
 #include "MainWindowLayout.h"
 
 #include "app/Application.h"
-#include "app/ErrorText.h"
+#include "program/ErrorText.h"
 #include "files/SettingsPlace.h"
 #include "program/Exception.h"
 #include "program/Messages.h"
@@ -50,10 +50,10 @@ private:
     // The close question's box cannot be shown: it fails with "no box today".
     void closeBoxFails()
     {
-        desktop.answer = [](const FakeDesktop::Box& box) -> int {
-            if (box.flags == MB_YESNO)
+        desktop.answer = [](const FakeDesktop::Box& box) {
+            if (box.buttons == BoxButtons::YesNo)
                 throw EOutOfResources("no box today");
-            return IDOK;
+            return BoxAnswer::Ok;
         };
     }
     // Starts the program on the test's desktop and waits for its window.
@@ -196,14 +196,15 @@ private slots:
         bool tickedDuringTheBox = false;
         desktop.answer = [&](const FakeDesktop::Box&) {
             tickedDuringTheBox = desktop.ticks->tick();
-            return int(IDNO);
+            return BoxAnswer::No;
         };
         form->close();
         QVERIFY(!tickedDuringTheBox);
         QCOMPARE(desktop.boxes.size(), size_t(1));
         QCOMPARE(desktop.boxes[0].text, std::string(msg::ExitQuestion));
         QCOMPARE(desktop.boxes[0].caption, std::string(msg::ExitCaption));
-        QCOMPARE(desktop.boxes[0].flags, 4u);
+        QCOMPARE(desktop.boxes[0].buttons, BoxButtons::YesNo);
+        QCOMPARE(desktop.boxes[0].icon, BoxIcon::None);
         QVERIFY(!application->Terminated());
         QCOMPARE(paper().pixel(40, 40), clBlack);
         QVERIFY(form->Timer1->Enabled());
@@ -215,7 +216,7 @@ private slots:
         bool timerWasStopped = false;
         desktop.answer = [&](const FakeDesktop::Box&) {
             timerWasStopped = !form->Timer1->Enabled();
-            return int(IDYES);
+            return BoxAnswer::Yes;
         };
         form->btnExit->click();
         QVERIFY(timerWasStopped);
@@ -229,7 +230,8 @@ private slots:
         form->close();
         QCOMPARE(desktop.boxes.size(), size_t(2));
         QCOMPARE(desktop.boxes[1].text, std::string("no box today."));
-        QCOMPARE(desktop.boxes[1].flags, unsigned(MB_OK | MB_ICONERROR));
+        QCOMPARE(desktop.boxes[1].buttons, BoxButtons::Ok);
+        QCOMPARE(desktop.boxes[1].icon, BoxIcon::Error);
         QCOMPARE(desktop.boxes[1].caption, application->Title());
         QVERIFY(!application->Terminated());
         QVERIFY(form->Timer1->Enabled());
@@ -243,7 +245,7 @@ private slots:
             // Ticks go on while the error box is up.
             if (nestedTicks++ < 3)
                 desktop.ticks->tick();
-            return int(IDOK);
+            return BoxAnswer::Ok;
         };
         QVERIFY(tick());
         QCOMPARE(desktop.boxes.size(), size_t(1));
@@ -265,7 +267,8 @@ private slots:
         QCOMPARE(desktop.fileDialogs.size(), size_t(1));
         QCOMPARE(desktop.boxes.size(), size_t(1));
         QCOMPARE(desktop.boxes[0].text, errorBoxText(msg::TimerUnavailable));
-        QCOMPARE(desktop.boxes[0].flags, unsigned(MB_OK | MB_ICONERROR));
+        QCOMPARE(desktop.boxes[0].buttons, BoxButtons::Ok);
+        QCOMPARE(desktop.boxes[0].icon, BoxIcon::Error);
         QVERIFY(form->Timer1->Enabled());
         QVERIFY(!tick());
         QCOMPARE(form->brush().BrushSize, 0);
@@ -309,7 +312,9 @@ private slots:
 
         mainForm->show();
         QVERIFY(QTest::qWaitForWindowExposed(mainForm));
-        desktop.answer = [](const FakeDesktop::Box& box) { return box.flags == MB_YESNO ? int(IDNO) : int(IDOK); };
+        desktop.answer = [](const FakeDesktop::Box& box) {
+            return box.buttons == BoxButtons::YesNo ? BoxAnswer::No : BoxAnswer::Ok;
+        };
         mainForm->close();
         application->ShowException(Exception("while the window is shown"));
         QCOMPARE(desktop.boxes.size(), size_t(4));
@@ -343,7 +348,7 @@ private slots:
         QFETCH(int, key);
         QFETCH(int, modifiers);
         QFETCH(bool, asksToExit);
-        desktop.answer = [](const FakeDesktop::Box&) { return int(IDNO); };
+        desktop.answer = [](const FakeDesktop::Box&) { return BoxAnswer::No; };
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form.get(), Qt::Key(key),
                         Qt::KeyboardModifiers(modifiers));
         QCOMPARE(!desktop.boxes.empty(), asksToExit);

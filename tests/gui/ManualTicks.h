@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/TickSource.h"
+#include "brush/TickSource.h"
 #include "program/Exception.h"
 #include "program/Messages.h"
 

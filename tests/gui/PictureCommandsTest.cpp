@@ -3,7 +3,7 @@
 
 #include "windows/Main.h"
 #include "app/Application.h"
-#include "app/Timer.h"
+#include "brush/Timer.h"
 #include "program/Messages.h"
 #include "windows/PaperWidget.h"
 

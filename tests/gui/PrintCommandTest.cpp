@@ -7,8 +7,8 @@
 
 #include "windows/Main.h"
 #include "app/Application.h"
-#include "app/ErrorText.h"
-#include "app/Timer.h"
+#include "program/ErrorText.h"
+#include "brush/Timer.h"
 #include "paper/Bitmap.h"
 #include "print/TPrinter.h"
 #include "program/Messages.h"
@@ -83,7 +83,7 @@ private slots:
         boxesWhileBrushPaused = 0;
         desktop.answer = [this](const FakeDesktop::Box&) {
             boxesWhileBrushPaused += !form->Timer1->Enabled();
-            return int(IDOK);
+            return BoxAnswer::Ok;
         };
         startProgramHidden();
         QFile::remove(output());

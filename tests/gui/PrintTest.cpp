@@ -8,7 +8,7 @@
 #include "app/Application.h"
 #include "app/Desktop.h"
 #include "app/QtDesktop.h"
-#include "app/Timer.h"
+#include "brush/Timer.h"
 #include "paper/Bitmap.h"
 #include "print/StretchDraw.h"
 #include "print/TPrinter.h"
@@ -40,16 +40,20 @@ namespace {
 // program finds them.
 class PrintDesktop : public Desktop {
 public:
-    int MessageBox(const std::string& text, const std::string&, unsigned, QWidget*) override
+    BoxAnswer showMessage(const std::string& text, const std::string&, BoxButtons, BoxIcon, QWidget*) override
     {
         messages.push_back(QString::fromStdString(text));
-        return IDOK;
+        return BoxAnswer::Ok;
     }
-    bool Execute(FileDialog&, QWidget*) override { return false; }
-    int ShowModal(QDialog&, QWidget*) override { return 0; }
-    std::optional<QPointF> CursorPosOn(const QWidget&) override { return std::nullopt; }
-    bool LeftButtonHeld() override { return false; }
-    int DisplayBitsPerPixel() override { return 32; }
+    bool execute(FileDialog&, QWidget*) override { return false; }
+    int showModal(QDialog&, QWidget*) override { return 0; }
+    std::optional<QPointF> cursorPosOn(const QWidget&) override { return std::nullopt; }
+    bool leftButtonHeld() override { return false; }
+    bool watchPointer(std::function<void()>) override { return false; }
+    void followPointerMoves(bool) override {}
+    TickSource* newTickSource(QObject* owner) override { return new Timer(owner); }
+    int displayBitsPerPixel() override { return 32; }
+    SessionManager* sessionManager() override { return nullptr; }
     bool executePrinterSetup(QPrinter& printer, QWidget*) override
     {
         ++setupCalls;

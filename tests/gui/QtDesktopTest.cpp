@@ -98,7 +98,8 @@ private slots:
                 place = box.frameGeometry();
                 static_cast<QMessageBox&>(box).button(QMessageBox::No)->click();
             });
-            QCOMPARE(desktop.MessageBox(msg::ExitQuestion, msg::ExitCaption, MB_YESNO, owner), int(IDNO));
+            QCOMPARE(desktop.showMessage(msg::ExitQuestion, msg::ExitCaption, BoxButtons::YesNo, BoxIcon::None, owner),
+                     BoxAnswer::No);
             QCOMPARE(parentWindow, owner ? mainWindow.windowHandle() : nullptr);
             QCOMPARE(type, Qt::Dialog);
             QVERIFY2((place.center() - screenCentre).manhattanLength() <= 2,
@@ -125,7 +126,7 @@ private slots:
                 parentWindow = transientParentOf(shown);
                 dialog.done(7);
             });
-            QCOMPARE(desktop.ShowModal(dialog, owner), 7);
+            QCOMPARE(desktop.showModal(dialog, owner), 7);
             QCOMPARE(parentWindow, owner ? mainWindow.windowHandle() : nullptr);
         }
     }
@@ -152,10 +153,10 @@ private slots:
         TransientParentAtFirstExpose firstFrame;
         whenModalIsUp([](QWidget& shown) { static_cast<QDialog&>(shown).done(0); });
         if (kind == QLatin1String("message box")) {
-            desktop.MessageBox(msg::ExitQuestion, msg::ExitCaption, MB_YESNO, owner);
+            desktop.showMessage(msg::ExitQuestion, msg::ExitCaption, BoxButtons::YesNo, BoxIcon::None, owner);
         } else if (kind == QLatin1String("modal dialog")) {
             QDialog dialog;
-            desktop.ShowModal(dialog, owner);
+            desktop.showModal(dialog, owner);
         } else if (kind == QLatin1String("print setup")) {
             QPrinter printer;
             desktop.executePrinterSetup(printer, owner);
@@ -163,7 +164,7 @@ private slots:
             FileDialog dialog;
             dialog.kind = kind == QLatin1String("save dialog") ? FileDialog::Kind::Save : FileDialog::Kind::Open;
             dialog.Filter = msg::PictureFilter;
-            desktop.Execute(dialog, owner);
+            desktop.execute(dialog, owner);
         }
         QVERIFY2(firstFrame.seen, "no modal dialog was shown");
         QCOMPARE(firstFrame.parent, owner ? mainWindow.windowHandle() : nullptr);
@@ -219,7 +220,7 @@ private slots:
             name->setText(folder.filePath(typed));
             QTest::keyClick(name, Qt::Key_Return);
         });
-        QVERIFY(desktop.Execute(dialog, nullptr));
+        QVERIFY(desktop.execute(dialog, nullptr));
         QCOMPARE(QString::fromStdString(dialog.FileName), folder.filePath(confirmed));
         QCOMPARE(dialog.FilterIndex, entry);
     }

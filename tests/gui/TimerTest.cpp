@@ -1,4 +1,4 @@
-#include "app/Timer.h"
+#include "brush/Timer.h"
 #include "program/Exception.h"
 #include "program/Messages.h"
 

@@ -5,7 +5,7 @@
 #include "app/Application.h"
 #include "app/ProgramIcon.h"
 #include "app/QtDesktop.h"
-#include "app/Timer.h"
+#include "brush/Timer.h"
 #include "windows/Main.h"
 #include "windows/Version.h"
 
@@ -67,8 +67,8 @@ private:
     std::unique_ptr<TApplication> application;
 
     // Opens the dialog the way the program does: the main window's Version
-    // command hands it to the desktop's ShowModal with the window as its
-    // owner, and the Qt desktop's own ShowModal runs it. Does action once
+    // command hands it to the desktop's showModal with the window as its
+    // owner, and the Qt desktop's own showModal runs it. Does action once
     // the dialog is up; returns how it was closed.
     int showAndThen(TfrmVersion& dialog, const std::function<void()>& action)
     {
@@ -77,7 +77,7 @@ private:
         QtDesktop qtDesktop;
         int result = -1;
         desktop.modalAnswer = [&](QDialog& modal) {
-            result = qtDesktop.ShowModal(modal, desktop.modalOwner);
+            result = qtDesktop.showModal(modal, desktop.modalOwner);
             return result;
         };
         const int opened = desktop.modalCount;

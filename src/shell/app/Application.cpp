@@ -1,6 +1,6 @@
 #include "app/Application.h"
 
-#include "app/ErrorText.h"
+#include "program/ErrorText.h"
 #include "app/ProgramIcon.h"
 #include "app/QtTranslation.h"
 #include "platform/ModulePath.h"
@@ -48,7 +48,7 @@ QFont windowFont(int pixelSize)
 
 TApplication::TApplication(Desktop& desktop, QObject* parent)
     : QObject(parent), m_desktop(desktop), m_title(applicationTitle(ParamStr0())),
-      m_displayFormat(DisplayFormat::forDisplayBits(desktop.DisplayBitsPerPixel()))
+      m_displayFormat(DisplayFormat::forDisplayBits(desktop.displayBitsPerPixel()))
 {
     QFont::insertSubstitutions(QString::fromUtf8(WindowFontFamily), windowFontStandIns());
     // Qt's own words in the user's language; the program's own texts stay.
@@ -121,17 +121,12 @@ void TApplication::ShowException(const Exception& error)
         return;
     m_openErrorBoxes.push_back(text);
     try {
-        MessageBox(text, m_title, MB_OK | MB_ICONERROR);
+        m_desktop.showMessage(text, m_title, BoxButtons::Ok, BoxIcon::Error, dialogOwner());
     } catch (...) {
         m_openErrorBoxes.pop_back();
         throw;
     }
     m_openErrorBoxes.erase(std::find(m_openErrorBoxes.begin(), m_openErrorBoxes.end(), text));
-}
-
-int TApplication::MessageBox(const std::string& text, const std::string& caption, unsigned flags)
-{
-    return m_desktop.MessageBox(text, caption, flags, dialogOwner());
 }
 
 QWidget* TApplication::dialogOwner() const

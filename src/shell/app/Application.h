@@ -27,7 +27,13 @@ public:
 
     // The title every error box carries, made from the executable's name.
     const std::string& Title() const { return m_title; }
-    Desktop& desktop() { return m_desktop; }
+    // The desktop's seams, each for what it does.
+    MessageBoxes& boxes() { return m_desktop; }
+    FileDialogs& fileDialogs() { return m_desktop; }
+    Printers& printers() { return m_desktop; }
+    Pointer& pointer() { return m_desktop; }
+    TickSources& tickSources() { return m_desktop; }
+    SessionManagers& sessionManagers() { return m_desktop; }
     // The format of the papers the program makes, from the display's depth
     // as it was at start-up.
     const DisplayFormat& displayFormat() const { return m_displayFormat; }
@@ -60,12 +66,9 @@ public:
     void HandleException(std::exception_ptr error);
     void ShowException(const Exception& error);
 
-    // A message box through the desktop; while the main window is shown the
-    // box is a dialog of it, before that a window of its own.
-    int MessageBox(const std::string& text, const std::string& caption, unsigned flags);
-
     // The window the program's boxes and dialogs belong to: the main window
-    // while it is shown, otherwise none.
+    // while it is shown, otherwise none (a box before it is a window of its
+    // own).
     QWidget* dialogOwner() const;
 
 private:

@@ -1,24 +1,18 @@
 #include "app/MessageDialog.h"
 
-#include "app/Desktop.h"
-
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPushButton>
 
-namespace {
-constexpr unsigned ButtonsMask = 0x0F;
-constexpr unsigned IconMask = 0xF0;
-} // namespace
-
-MessageDialog::MessageDialog(const QString& text, const QString& caption, unsigned flags, QWidget* parent)
+MessageDialog::MessageDialog(const QString& text, const QString& caption, BoxButtons buttons, BoxIcon icon,
+                             QWidget* parent)
     : QMessageBox(parent)
 {
     setWindowTitle(caption);
     setText(text);
     setTextFormat(Qt::PlainText);
-    setIcon((flags & IconMask) == MB_ICONERROR ? QMessageBox::Critical : QMessageBox::NoIcon);
-    if ((flags & ButtonsMask) == MB_YESNO) {
+    setIcon(icon == BoxIcon::Error ? QMessageBox::Critical : QMessageBox::NoIcon);
+    if (buttons == BoxButtons::YesNo) {
         m_answerRequired = true;
         setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         setDefaultButton(QMessageBox::Yes);
@@ -31,16 +25,16 @@ MessageDialog::MessageDialog(const QString& text, const QString& caption, unsign
     setWindowModality(Qt::ApplicationModal);
 }
 
-int MessageDialog::execute()
+BoxAnswer MessageDialog::execute()
 {
     exec();
     switch (standardButton(clickedButton())) {
     case QMessageBox::Yes:
-        return IDYES;
+        return BoxAnswer::Yes;
     case QMessageBox::No:
-        return IDNO;
+        return BoxAnswer::No;
     default:
-        return IDOK;
+        return BoxAnswer::Ok;
     }
 }
 

@@ -1,14 +1,12 @@
 #include "app/QtDesktop.h"
 
-#include "app/FileDialogName.h"
+#include "files/FileDialogName.h"
 #include "app/MessageDialog.h"
-#include "app/OwnPointerWatch.h"
-#include "x11/X11Pointer.h"
+#include "brush/Timer.h"
 #include "x11/X11Screen.h"
 #include "print/QueueDefaults.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QDialog>
 #include <QEvent>
 #include <QFileDialog>
@@ -78,14 +76,15 @@ QtDesktop::~QtDesktop() = default;
 // The owner is no parent of the box: the box keeps its place in the middle
 // of the screen rather than over the paper, where a press on its button
 // would be a press on the paper for the brush.
-int QtDesktop::MessageBox(const std::string& text, const std::string& caption, unsigned flags, QWidget* owner)
+BoxAnswer QtDesktop::showMessage(const std::string& text, const std::string& caption, BoxButtons buttons, BoxIcon icon,
+                                 QWidget* owner)
 {
-    MessageDialog box(QString::fromStdString(text), QString::fromStdString(caption), flags);
+    MessageDialog box(QString::fromStdString(text), QString::fromStdString(caption), buttons, icon);
     OwnerOnShow ownership(box, owner);
     return box.execute();
 }
 
-bool QtDesktop::Execute(FileDialog& dialog, QWidget* owner)
+bool QtDesktop::execute(FileDialog& dialog, QWidget* owner)
 {
     const bool saving = dialog.kind == FileDialog::Kind::Save;
     QFileDialog box;
@@ -110,7 +109,7 @@ bool QtDesktop::Execute(FileDialog& dialog, QWidget* owner)
     return true;
 }
 
-int QtDesktop::ShowModal(QDialog& dialog, QWidget* owner)
+int QtDesktop::showModal(QDialog& dialog, QWidget* owner)
 {
     OwnerOnShow ownership(dialog, owner);
     return dialog.exec();
@@ -138,6 +137,31 @@ bool QtDesktop::printerInstalled(const QString& name)
     return !QPrinterInfo::printerInfo(name).isNull();
 }
 
+TickSource* QtDesktop::newTickSource(QObject* owner)
+{
+    return new Timer(owner);
+}
+
+std::optional<QPointF> QtDesktop::cursorPosOn(const QWidget& widget)
+{
+    return m_pointer.cursorPosOn(widget);
+}
+
+bool QtDesktop::leftButtonHeld()
+{
+    return m_pointer.leftButtonHeld();
+}
+
+bool QtDesktop::watchPointer(std::function<void()> changed)
+{
+    return m_pointer.watchPointer(std::move(changed));
+}
+
+void QtDesktop::followPointerMoves(bool follow)
+{
+    m_pointer.followPointerMoves(follow);
+}
+
 bool QtDesktop::executePrinterSetup(QPrinter& printer, QWidget* owner)
 {
     QPrintDialog dialog(&printer);
@@ -151,57 +175,9 @@ bool QtDesktop::executePrinterSetup(QPrinter& printer, QWidget* owner)
     return dialog.exec() == QDialog::Accepted;
 }
 
-// On X11 the X server says where the pointer is on the widget's window, in
-// one round trip, and the widget's place within its window is the
-// program's own layout: the window's place on the screen, which the window
-// manager may have changed without a word, plays no part. The round trip
-// is left out while the pointer is watched and no event has moved the
-// pointer or a window since the last one.
-std::optional<QPointF> QtDesktop::CursorPosOn(const QWidget& widget)
-{
-    if (m_ownPointer && m_ownPointer->outside())
-        return std::nullopt;
-    if (m_pointer && &widget == m_cursorWidget && !m_pointer->takeMoved())
-        return m_cursorOn;
-    m_cursorWidget = &widget;
-    const QWidget* window = widget.window();
-    if (const auto onWindow = x11pointer::positionIn(window->internalWinId())) {
-        const QPointF logical = QPointF(*onWindow) / window->devicePixelRatioF();
-        m_cursorOn = logical - QPointF(widget.mapTo(window, QPoint(0, 0)));
-        return m_cursorOn;
-    }
-    m_cursorOn = QPointF(widget.mapFromGlobal(QCursor::pos()));
-    return m_cursorOn;
-}
-
-void QtDesktop::followPointerMoves(bool follow)
-{
-    if (m_pointer)
-        m_pointer->followMoves(follow);
-}
-
-bool QtDesktop::watchPointer(std::function<void()> changed)
-{
-    m_pointer.reset();
-    m_ownPointer.reset();
-    if (!changed)
-        return false;
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
-        m_ownPointer = std::make_unique<OwnPointerWatch>(std::move(changed));
-        return true;
-    }
-    m_pointer = X11PointerWatch::start(std::move(changed));
-    return m_pointer != nullptr;
-}
-
-bool QtDesktop::LeftButtonHeld()
-{
-    return QGuiApplication::mouseButtons().testFlag(Qt::LeftButton);
-}
-
 // On X the root window's pixel width; elsewhere the primary screen's depth
 // as Qt reports it.
-int QtDesktop::DisplayBitsPerPixel()
+int QtDesktop::displayBitsPerPixel()
 {
     if (const int bits = x11screen::rootBitsPerPixel())
         return bits;

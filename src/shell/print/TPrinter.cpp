@@ -1,8 +1,8 @@
 #include "print/TPrinter.h"
 
 #include "app/Application.h"
-#include "app/Desktop.h"
 #include "print/CupsQueue.h"
+#include "print/Printers.h"
 #include "print/PrintPage.h"
 #include "program/Exception.h"
 #include "program/Messages.h"
@@ -114,7 +114,7 @@ void checkHandedOver(const QPrinter& printer, bool ended)
 
 } // namespace
 
-TPrinter::TPrinter(Desktop& desktop) : m_desktop(desktop) {}
+TPrinter::TPrinter(Printers& printers) : m_printers(printers) {}
 
 TPrinter::~TPrinter()
 {
@@ -127,14 +127,14 @@ void TPrinter::TakeDefaultPrinter()
 {
     if (m_qtPrinter)
         return;
-    std::unique_ptr<QPrinter> printer = m_desktop.defaultPrinter();
+    std::unique_ptr<QPrinter> printer = m_printers.defaultPrinter();
     if (!printer)
         throw EPrinter(msg::NoDefaultPrinter);
     // The document name the spooler shows stays empty.
     printer->setDocName(QString());
     // Qt starts a new printer on its own page size in portrait, whatever the
     // queue says; the setup dialog and the page start from the queue's own.
-    const PrinterDefaults defaults = m_desktop.printerDefaults(printer->printerName());
+    const PrinterDefaults defaults = m_printers.printerDefaults(printer->printerName());
     if (defaults.pageSize.isValid())
         printer->setPageSize(defaults.pageSize);
     printer->setPageOrientation(defaults.orientation);
@@ -161,7 +161,7 @@ void TPrinter::BeginDoc()
     // system again, since a queue (or its scheduler) can go away while the
     // dialog is up.
     checkQueueAnswers(*m_qtPrinter);
-    if (!m_qtPrinter->isValid() || !m_desktop.printerInstalled(m_qtPrinter->printerName()))
+    if (!m_qtPrinter->isValid() || !m_printers.printerInstalled(m_qtPrinter->printerName()))
         throw EPrinter(msg::InvalidPrinter);
 
     // The sheet's printable area in printer pixels, turned over for a
@@ -255,7 +255,7 @@ void destroyPrinter()
 TPrinter& Printer()
 {
     if (!thePrinter) {
-        thePrinter = new TPrinter(Application->desktop());
+        thePrinter = new TPrinter(Application->printers());
         // The printer goes with the application object, before its desktop
         // and while Qt's print support is still there.
         QObject::connect(Application, &QObject::destroyed, destroyPrinter);

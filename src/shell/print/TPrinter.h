@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-class Desktop;
+class Printers;
 class PrintPage;
 class QPainter;
 class QPrinter;
@@ -34,7 +34,7 @@ class QPrinter;
 // place a landscape page on the printable area.
 class TPrinter {
 public:
-    explicit TPrinter(Desktop& desktop);
+    explicit TPrinter(Printers& printers);
     ~TPrinter();
     TPrinter(const TPrinter&) = delete;
     TPrinter& operator=(const TPrinter&) = delete;
@@ -81,7 +81,7 @@ public:
 private:
     void dropDocument();
 
-    Desktop& m_desktop;
+    Printers& m_printers;
     std::unique_ptr<QPrinter> m_qtPrinter;
     std::unique_ptr<PrintPage> m_page;
     std::unique_ptr<QPainter> m_canvas;

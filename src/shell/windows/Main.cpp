@@ -1,9 +1,10 @@
 #include "windows/Main.h"
 
 #include "app/Application.h"
-#include "app/FileDialogName.h"
-#include "app/FrameGeometry.h"
-#include "app/TickSource.h"
+#include "files/FileDialogName.h"
+#include "windows/FrameGeometry.h"
+#include "app/MessageBoxes.h"
+#include "brush/TickSource.h"
 #include "files/IniFile.h"
 #include "files/PictureFile.h"
 #include "files/SettingsPlace.h"
@@ -105,7 +106,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent)
 TfrmMain::~TfrmMain()
 {
     if (m_brushMayRest && Application)
-        Application->desktop().watchPointer(nullptr);
+        Application->pointer().watchPointer(nullptr);
 }
 
 void TfrmMain::createControls()
@@ -122,9 +123,9 @@ void TfrmMain::createControls()
 
     imgPaper->setPaperFormat(Application->displayFormat());
 
-    Timer1 = Application->desktop().newTickSource(this);
+    Timer1 = Application->tickSources().newTickSource(this);
     Timer1->setInterval(1);
-    m_brushMayRest = Application->desktop().watchPointer([this] { wakeBrush(); });
+    m_brushMayRest = Application->pointer().watchPointer([this] { wakeBrush(); });
 }
 
 void TfrmMain::createDialogs()
@@ -163,7 +164,7 @@ void TfrmMain::bindEvents()
          {radioBlack, radioWhite, radioAqua, radioBlue, radioLime, radioYellow, radioFuchsia, radioRed})
         bindSwatch(swatch);
     connect(Timer1, &TickSource::OnTimer, this, [this] { Application->Dispatch([this] { Timer1Timer(); }); });
-    if (SessionManager* session = Application->desktop().sessionManager())
+    if (SessionManager* session = Application->sessionManagers().sessionManager())
         bindSession(*session);
 }
 
@@ -238,7 +239,8 @@ void TfrmMain::FormClose()
 void TfrmMain::FormCloseQuery(bool& CanClose)
 {
     const BrushPause pause(*Timer1);
-    if (Application->MessageBox(msg::ExitQuestion, msg::ExitCaption, MB_YESNO) == IDNO)
+    if (Application->boxes().showMessage(msg::ExitQuestion, msg::ExitCaption, BoxButtons::YesNo, BoxIcon::None,
+                                         Application->dialogOwner()) == BoxAnswer::No)
         CanClose = false;
 }
 
@@ -436,8 +438,8 @@ void TfrmMain::Timer1Timer()
         const BrushPause pause(*Timer1);
         // Every tick makes the paper when there is none (after a resize),
         // once it has asked where the cursor is.
-        const bool onPaper = MakePaperAndTestCursor();
-        const bool held = Application->desktop().LeftButtonHeld();
+        const bool onPaper = findCursorOnPaper();
+        const bool held = Application->pointer().leftButtonHeld();
         if (m_brush.tick(onPaper, held))
             StampBrush();
         atRest = m_brush.atRest(onPaper, held);
@@ -449,18 +451,18 @@ void TfrmMain::Timer1Timer()
     // the window does: the timer sleeps until then. With the button up and
     // the brush at its smallest only a button can, and the pointer's moves
     // need not even be followed.
-    Application->desktop().followPointerMoves(!atRest || placeMatters);
+    Application->pointer().followPointerMoves(!atRest || placeMatters);
     if (atRest)
         Timer1->rest();
 }
 
 // The desktop gives the cursor relative to the paper control itself: where
 // the window manager has put the window is the display server's to know.
-bool TfrmMain::MakePaperAndTestCursor()
+bool TfrmMain::findCursorOnPaper()
 {
-    const auto local = Application->desktop().CursorPosOn(*imgPaper);
+    const auto local = Application->pointer().cursorPosOn(*imgPaper);
     imgPaper->makePaper();
-    return local && isOnPaper(imgPaper->LocalToClient(*local), imgPaper->canvas().ClipRect());
+    return local && isOnPaper(imgPaper->localToClient(*local), imgPaper->canvas().ClipRect());
 }
 
 void TfrmMain::StampBrush()
@@ -485,7 +487,7 @@ void TfrmMain::radioButtonClick(QObject* Sender)
 void TfrmMain::btnSaveClick()
 {
     const BrushPause pause(*Timer1);
-    if (!Application->desktop().Execute(SaveDialog1, this))
+    if (!Application->fileDialogs().execute(SaveDialog1, this))
         return;
     // With no paper yet an empty 0 x 0 one is made, and that is what is
     // saved.
@@ -498,7 +500,7 @@ void TfrmMain::btnSaveClick()
 void TfrmMain::btnLoadClick()
 {
     const BrushPause pause(*Timer1);
-    if (!Application->desktop().Execute(OpenDialog1, this))
+    if (!Application->fileDialogs().execute(OpenDialog1, this))
         return;
     BmpFileInfo file;
     Bitmap picture = loadPicture(OpenDialog1.FileName, pictureFormatFromFilterIndex(OpenDialog1.FilterIndex),
@@ -510,7 +512,7 @@ void TfrmMain::btnPrintClick()
 {
     const BrushPause pause(*Timer1);
     const bool confirmed = Printer().ExecuteSetup(
-        [this](QPrinter& printer) { return Application->desktop().executePrinterSetup(printer, this); });
+        [this](QPrinter& printer) { return Application->printers().executePrinterSetup(printer, this); });
     if (!confirmed)
         return;
     TPrinter& printer = Printer();
@@ -536,7 +538,7 @@ void TfrmMain::btnVersionClick()
     const BrushPause pause(*Timer1);
     const std::string versionText = versioninfo::ownFileVersionString(runningImagePath());
     frmVersion->lbVersion->setText(QString::fromStdString(versionText));
-    Application->desktop().ShowModal(*frmVersion, this);
+    Application->boxes().showModal(*frmVersion, this);
 }
 
 void TfrmMain::btnExitClick()

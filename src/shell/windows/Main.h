@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Desktop.h"
+#include "app/FileDialogs.h"
 #include "paper/Brush.h"
 #include "session/SessionManager.h"
 #include "ui_Main.h"
@@ -79,7 +79,7 @@ private:
     void StampBrush();
     // Asks where the cursor is, makes the paper when there is none, and
     // tells whether the cursor lies on it.
-    bool MakePaperAndTestCursor();
+    bool findCursorOnPaper();
 
     FrameGeometry* m_frame = nullptr; // the outer bounds, frame included
     Brush m_brush;

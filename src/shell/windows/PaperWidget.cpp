@@ -132,7 +132,7 @@ std::int32_t PaperWidget::paperHeight() const
     return std::int32_t(std::lround(height() * devicePixelRatioF()));
 }
 
-TPoint PaperWidget::LocalToClient(const QPointF& local) const
+TPoint PaperWidget::localToClient(const QPointF& local) const
 {
     const QPointF p = local * devicePixelRatioF();
     return TPoint{std::int32_t(std::floor(p.x())), std::int32_t(std::floor(p.y()))};

@@ -56,7 +56,7 @@ public:
 
     // A position relative to the control, in its logical pixels, as a paper
     // position.
-    TPoint LocalToClient(const QPointF& local) const;
+    TPoint localToClient(const QPointF& local) const;
 
 signals:
     // The mouse moved over the control, or anywhere during a left-button

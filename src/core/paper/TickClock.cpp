@@ -1,4 +1,4 @@
-#include "app/TickClock.h"
+#include "paper/TickClock.h"
 
 std::int64_t nextTickDue(std::int64_t nowNs, std::int32_t intervalMs)
 {

@@ -1,4 +1,4 @@
-#include "x11/X11Pointer.h"
+#include "pointer/X11Pointer.h"
 
 #include "x11/X11Connection.h"
 

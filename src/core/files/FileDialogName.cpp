@@ -1,4 +1,4 @@
-#include "app/FileDialogName.h"
+#include "files/FileDialogName.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/FrameGeometry.h"
+#include "windows/FrameGeometry.h"
 
 #include "x11/X11Frame.h"
 

@@ -1,4 +1,4 @@
-#include "app/OwnPointerWatch.h"
+#include "pointer/OwnPointerWatch.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,6 +1,6 @@
-#include "app/Timer.h"
+#include "brush/Timer.h"
 
-#include "app/TickClock.h"
+#include "paper/TickClock.h"
 #include "program/Exception.h"
 #include "program/Messages.h"
 

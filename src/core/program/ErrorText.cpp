@@ -1,4 +1,4 @@
-#include "app/ErrorText.h"
+#include "program/ErrorText.h"
 
 #include "platform/Ascii.h"
 

@@ -33,3 +33,13 @@ public:
 signals:
     void OnTimer();
 };
+
+// Makes the brush's timer: the system clock's (Timer) unless the desktop
+// drives the ticks itself.
+class TickSources {
+public:
+    virtual ~TickSources() = default;
+
+    // A new brush timer, a child of owner.
+    virtual TickSource* newTickSource(QObject* owner) = 0;
+};
