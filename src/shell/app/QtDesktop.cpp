@@ -47,12 +47,29 @@ QStringList nameFilters(const std::string& filter)
 // visible, and on Wayland before it makes the window's shell surface, which
 // names its parent when it is made. Either way the compositor knows the
 // parent from the dialog's first frame.
+//
+// Wayland has no modal dialogs: a compositor keeps a child above its
+// parent but gives the parent the keyboard when it is clicked, and the
+// question would wait while its keys went to the blocked window. The dialog
+// asks for the activation back whenever its owner gets it (the compositor
+// may refuse).
 class OwnerOnShow : public QObject {
 public:
-    OwnerOnShow(QWidget& dialog, QWidget* owner) : m_dialog(dialog), m_owner(owner) { dialog.installEventFilter(this); }
+    OwnerOnShow(QWidget& dialog, QWidget* owner) : m_dialog(dialog), m_owner(owner)
+    {
+        dialog.installEventFilter(this);
+        if (m_owner && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+            m_owner->window()->installEventFilter(this);
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (m_owner && watched == m_owner->window() && watched != &m_dialog) {
+            if (event->type() == QEvent::WindowActivate && m_dialog.isVisible() && m_dialog.isModal())
+                QMetaObject::invokeMethod(
+                    this, [this] { m_dialog.activateWindow(); }, Qt::QueuedConnection);
+            return false;
+        }
         if (event->type() != QEvent::Show)
             return false;
         QWindow* window = m_dialog.windowHandle();
