@@ -137,16 +137,7 @@ def error_box(app, window):
 def box_text(session, box):
     """The message of an error box: its dark text right of the red icon and
     above the button row, selected by a drag across it and read back."""
-    def text_area():
-        shot = box.screenshot()
-        icon = shot.bbox(lambda c: c[0] > 200 and c[1] < 80 and c[2] < 80)
-        if icon is None:
-            return None
-        left = icon.x + icon.width + 2
-        found = shot.crop(left, 0, shot.width - left, shot.height - 40).bbox(
-            lambda c: max(c) < 80 and c[0] == c[1] == c[2])
-        return found and found._replace(x=found.x + left)
-    text = harness.wait_until(text_area, 5, "the error icon and text beside it")
+    text = harness.wait_until(lambda: harness.error_text_area(box), 5, "the error icon and text beside it")
     middle = text.y + text.height // 2
     left = box.to_screen(text.x + 1, middle)
     right = box.to_screen(text.x + text.width + 4, middle)

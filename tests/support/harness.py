@@ -410,6 +410,19 @@ class Window:
         wait_until(lambda: not self.exists(), timeout, "window %r to close" % self)
 
 
+def error_text_area(box):
+    """Where an error box's message stands in the box: its dark text right
+    of the red icon and above the button row; None while no icon shows."""
+    shot = box.screenshot()
+    icon = shot.bbox(lambda c: c[0] > 200 and c[1] < 80 and c[2] < 80)
+    if icon is None:
+        return None
+    left = icon.x + icon.width + 2
+    found = shot.crop(left, 0, shot.width - left, shot.height - 40).bbox(
+        lambda c: max(c) < 80 and c[0] == c[1] == c[2])
+    return found and found._replace(x=found.x + left)
+
+
 class App:
     """One run of the program from a private copy of its executable."""
 
