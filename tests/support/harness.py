@@ -1112,6 +1112,8 @@ class Desktop(Compositor):
     """
 
     desktop = None           # XDG_CURRENT_DESKTOP
+    own_env = {}             # more variables for the desktop's own processes
+    x11_command = None       # the X11 window manager, replacing openbox
     MODES = ("x11", "xwayland", "wayland")
 
     def __init__(self, session, mode):
@@ -1174,7 +1176,11 @@ class Desktop(Compositor):
                     "XDG_CURRENT_DESKTOP": self.desktop, "NO_AT_BRIDGE": "1"})
         for name in ("XDG_SESSION_TYPE", "DESKTOP_SESSION", "SESSION_MANAGER"):
             env.pop(name, None)
+        env.update(self.own_env)
         return env
+
+    def _start_x11(self):
+        self.process = self._spawn(self.name, self.x11_command, self.base_env())
 
     def _start_bus(self):
         # dbus-daemon prints its address once it takes connections.
@@ -1248,15 +1254,8 @@ class Mutter(Desktop):
     name = "mutter"
     desktop = "GNOME"
     wm_name = "Mutter"
-
-    def base_env(self):
-        env = super().base_env()
-        env["GSETTINGS_BACKEND"] = "memory"
-        return env
-
-    def _start_x11(self):
-        self.process = self._spawn("mutter", ["mutter", "--x11", "--replace", "--sm-disable"],
-                                   self.base_env())
+    own_env = {"GSETTINGS_BACKEND": "memory"}
+    x11_command = ["mutter", "--x11", "--replace", "--sm-disable"]
 
     def _start_wayland(self):
         self._hold_squatted_numbers()
@@ -1321,15 +1320,8 @@ class KWin(Desktop):
     name = "kwin"
     desktop = "KDE"
     wm_name = "KWin"
-
-    def base_env(self):
-        env = super().base_env()
-        env["KWIN_COMPOSE"] = "Q"
-        env["QT_QPA_PLATFORM"] = "xcb"
-        return env
-
-    def _start_x11(self):
-        self.process = self._spawn("kwin", ["kwin_x11", "--replace"], self.base_env())
+    own_env = {"KWIN_COMPOSE": "Q", "QT_QPA_PLATFORM": "xcb"}
+    x11_command = ["kwin_x11", "--replace"]
 
     def _start_wayland(self):
         binary = os.path.join(self.runtime, "kwin_wayland")
