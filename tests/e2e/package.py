@@ -30,21 +30,33 @@ def test(session, executable):
     settings_user.check_second_start(session, executable, app.home, frame, copy=False)
 
 
-def unpack(deb):
-    """The package's files below a fresh root that every user may enter."""
-    root = tempfile.mkdtemp(prefix="zunpako-root-")
+def check_usage(name):
+    """Ends the run with the usage unless the one argument is a package file."""
+    if len(sys.argv) != 2 or not os.path.isfile(sys.argv[1]):
+        sys.stderr.write("usage: %s.py zunpako_VERSION_ARCH.deb (built by make package)\n" % name)
+        sys.exit(2)
+
+
+def unpack(deb, prefix, folder=None):
+    """The package's files below a fresh root in folder (the temporary
+    folder if None) that every user may enter."""
+    root = tempfile.mkdtemp(prefix=prefix, dir=folder)
     os.chmod(root, 0o755)
     subprocess.run(["dpkg-deb", "-x", deb, root], check=True)
     return root
 
 
-if __name__ == "__main__":
-    if len(sys.argv) != 2 or not os.path.isfile(sys.argv[1]):
-        sys.stderr.write("usage: package.py zunpako_VERSION_ARCH.deb (built by make package)\n")
-        sys.exit(2)
-    root = unpack(sys.argv[1])
+def run_unpacked(test, name, prefix, folder=None):
+    """Runs the test on the usr/bin/Zunpako of the package named in the
+    arguments, unpacked below a fresh root, and removes the root after."""
+    root = unpack(sys.argv[1], prefix, folder)
     try:
         sys.argv[1] = os.path.join(root, "usr", "bin", "Zunpako")
-        harness.main(test, name="package")
+        harness.main(test, name=name)
     finally:
         shutil.rmtree(root, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    check_usage("package")
+    run_unpacked(test, "package", "zunpako-root-")

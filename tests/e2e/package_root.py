@@ -15,12 +15,11 @@ write /opt and run as root); run otherwise, the test is skipped and says why.
 """
 
 import os
-import shutil
-import subprocess
 import sys
 import tempfile
 
 from tests.support import harness
+from tests.e2e import package
 from tests.e2e import settings_user
 from tests.e2e import settings_write
 
@@ -67,25 +66,10 @@ def test(session, executable):
         check_ini(os.path.join(config, "Zunpako", "Zunpako.INI"), frame)
 
 
-def unpack(deb):
-    """The package's files below a fresh folder under /opt."""
-    root = tempfile.mkdtemp(prefix="zunpako-package-", dir=INSTALLED_FOLDER)
-    os.chmod(root, 0o755)
-    subprocess.run(["dpkg-deb", "-x", deb, root], check=True)
-    return root
-
-
 if __name__ == "__main__":
-    if len(sys.argv) != 2 or not os.path.isfile(sys.argv[1]):
-        sys.stderr.write("usage: package_root.py zunpako_VERSION_ARCH.deb (built by make package)\n")
-        sys.exit(2)
+    package.check_usage("package_root")
     if os.geteuid() != 0:
         print("SKIP: the installed program as root needs root (to write %s and run as root)"
               % INSTALLED_FOLDER)
         sys.exit(77)
-    root = unpack(sys.argv[1])
-    try:
-        sys.argv[1] = os.path.join(root, "usr", "bin", "Zunpako")
-        harness.main(test, name="package_root")
-    finally:
-        shutil.rmtree(root, ignore_errors=True)
+    package.run_unpacked(test, "package_root", "zunpako-package-", INSTALLED_FOLDER)
