@@ -37,6 +37,19 @@ private:
     std::optional<std::string> m_old;
 };
 
+using Text = std::optional<std::string>;
+const Text unset;
+
+// An executable's place and environment, and where its settings file goes.
+struct PlaceCase {
+    const char* executable;
+    Text xdgConfigHome;
+    Text home;
+    const char* accountHome;
+    const char* fileName;
+    bool inConfig;
+};
+
 } // namespace
 
 TEST(SettingsPlace, WritableProgramFolderKeepsTheFileBesideTheExecutable)
@@ -62,51 +75,45 @@ TEST(SettingsPlace, WritableProgramFolderKeepsTheFileBesideTheExecutable)
 
 TEST(SettingsPlace, UnwritableProgramFolderUsesTheUsersConfigurationFolder)
 {
-    using Text = std::optional<std::string>;
-    const Text unset;
     struct Case {
         const char* name;
-        const char* executable;
-        Text xdgConfigHome;
-        Text home;
-        const char* accountHome;
-        const char* fileName;
-        bool inConfig;
+        PlaceCase place;
     };
     const Case cases[] = {
-        {"XDG_CONFIG_HOME set", "/usr/bin/Zunpako", Text("/home/u/cfg"), Text("/home/u"), "",
-         "/home/u/cfg/Zunpako/Zunpako.INI", true},
-        {"XDG_CONFIG_HOME with a trailing slash", "/usr/bin/Zunpako", Text("/home/u/cfg/"), Text("/home/u"), "",
-         "/home/u/cfg/Zunpako/Zunpako.INI", true},
-        {"XDG_CONFIG_HOME without HOME", "/usr/bin/Zunpako", Text("/srv/cfg"), unset, "",
-         "/srv/cfg/Zunpako/Zunpako.INI", true},
-        {"XDG_CONFIG_HOME unset", "/usr/bin/Zunpako", unset, Text("/home/u"), "/home/account",
-         "/home/u/.config/Zunpako/Zunpako.INI", true},
-        {"XDG_CONFIG_HOME empty", "/usr/bin/Zunpako", Text(""), Text("/home/u"), "",
-         "/home/u/.config/Zunpako/Zunpako.INI", true},
-        {"XDG_CONFIG_HOME relative", "/usr/bin/Zunpako", Text("cfg"), Text("/home/u"), "",
-         "/home/u/.config/Zunpako/Zunpako.INI", true},
-        {"XDG_CONFIG_HOME relative with a dot", "/usr/bin/Zunpako", Text("./cfg"), Text("/home/u/"), "",
-         "/home/u/.config/Zunpako/Zunpako.INI", true},
-        {"HOME is the root", "/usr/bin/Zunpako", unset, Text("/"), "", "/.config/Zunpako/Zunpako.INI", true},
-        {"HOME unset: the account's home", "/usr/bin/Zunpako", unset, unset, "/var/lib/u",
-         "/var/lib/u/.config/Zunpako/Zunpako.INI", true},
-        {"HOME empty: the account's home", "/usr/bin/Zunpako", Text(""), Text(""), "/var/lib/u",
-         "/var/lib/u/.config/Zunpako/Zunpako.INI", true},
-        {"HOME relative: the account's home", "/usr/bin/Zunpako", unset, Text("home/u"), "/var/lib/u",
-         "/var/lib/u/.config/Zunpako/Zunpako.INI", true},
-        {"the file is named after the executable", "/usr/bin/pad.old.exe", Text("/home/u/cfg"), unset, "",
-         "/home/u/cfg/Zunpako/pad.old.INI", true},
-        {"no home folder at all: beside the executable", "/srv/bin/Zunpako", unset, unset, "", "/srv/bin/Zunpako.INI",
-         false},
-        {"a relative account home is no home", "/srv/bin/Zunpako", Text("cfg"), Text("u"), "u", "/srv/bin/Zunpako.INI",
-         false},
+        {"XDG_CONFIG_HOME set",
+         {"/usr/bin/Zunpako", Text("/home/u/cfg"), Text("/home/u"), "", "/home/u/cfg/Zunpako/Zunpako.INI", true}},
+        {"XDG_CONFIG_HOME with a trailing slash",
+         {"/usr/bin/Zunpako", Text("/home/u/cfg/"), Text("/home/u"), "", "/home/u/cfg/Zunpako/Zunpako.INI", true}},
+        {"XDG_CONFIG_HOME without HOME",
+         {"/usr/bin/Zunpako", Text("/srv/cfg"), unset, "", "/srv/cfg/Zunpako/Zunpako.INI", true}},
+        {"XDG_CONFIG_HOME unset",
+         {"/usr/bin/Zunpako", unset, Text("/home/u"), "/home/account", "/home/u/.config/Zunpako/Zunpako.INI", true}},
+        {"XDG_CONFIG_HOME empty",
+         {"/usr/bin/Zunpako", Text(""), Text("/home/u"), "", "/home/u/.config/Zunpako/Zunpako.INI", true}},
+        {"XDG_CONFIG_HOME relative",
+         {"/usr/bin/Zunpako", Text("cfg"), Text("/home/u"), "", "/home/u/.config/Zunpako/Zunpako.INI", true}},
+        {"XDG_CONFIG_HOME relative with a dot",
+         {"/usr/bin/Zunpako", Text("./cfg"), Text("/home/u/"), "", "/home/u/.config/Zunpako/Zunpako.INI", true}},
+        {"HOME is the root", {"/usr/bin/Zunpako", unset, Text("/"), "", "/.config/Zunpako/Zunpako.INI", true}},
+        {"HOME unset: the account's home",
+         {"/usr/bin/Zunpako", unset, unset, "/var/lib/u", "/var/lib/u/.config/Zunpako/Zunpako.INI", true}},
+        {"HOME empty: the account's home",
+         {"/usr/bin/Zunpako", Text(""), Text(""), "/var/lib/u", "/var/lib/u/.config/Zunpako/Zunpako.INI", true}},
+        {"HOME relative: the account's home",
+         {"/usr/bin/Zunpako", unset, Text("home/u"), "/var/lib/u", "/var/lib/u/.config/Zunpako/Zunpako.INI", true}},
+        {"the file is named after the executable",
+         {"/usr/bin/pad.old.exe", Text("/home/u/cfg"), unset, "", "/home/u/cfg/Zunpako/pad.old.INI", true}},
+        {"no home folder at all: beside the executable",
+         {"/srv/bin/Zunpako", unset, unset, "", "/srv/bin/Zunpako.INI", false}},
+        {"a relative account home is no home",
+         {"/srv/bin/Zunpako", Text("cfg"), Text("u"), "u", "/srv/bin/Zunpako.INI", false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const SettingsPlace place = chooseSettingsPlace({c.executable, false, c.xdgConfigHome, c.home, c.accountHome});
-        EXPECT_EQ(place.fileName, c.fileName);
-        EXPECT_EQ(place.makeFolderOnWrite, c.inConfig);
+        const PlaceCase& p = c.place;
+        const SettingsPlace place = chooseSettingsPlace({p.executable, false, p.xdgConfigHome, p.home, p.accountHome});
+        EXPECT_EQ(place.fileName, p.fileName);
+        EXPECT_EQ(place.makeFolderOnWrite, p.inConfig);
     }
 }
 
@@ -116,17 +123,7 @@ TEST(SettingsPlace, UnwritableProgramFolderUsesTheUsersConfigurationFolder)
 // A folder that only looks like one of those keeps the rule for copies.
 TEST(SettingsPlace, InstalledProgramNeverKeepsItsFileBesideItself)
 {
-    using Text = std::optional<std::string>;
-    const Text unset;
-    struct Case {
-        const char* executable;
-        Text xdgConfigHome;
-        Text home;
-        const char* accountHome;
-        const char* fileName;
-        bool inConfig;
-    };
-    const Case cases[] = {
+    const PlaceCase cases[] = {
         {"/usr/bin/Zunpako", unset, Text("/root"), "", "/root/.config/Zunpako/Zunpako.INI", true},
         {"/usr/bin/Zunpako", Text("/root/cfg"), Text("/root"), "", "/root/cfg/Zunpako/Zunpako.INI", true},
         {"/usr/bin/Zunpako", unset, unset, "/root", "/root/.config/Zunpako/Zunpako.INI", true},
@@ -142,7 +139,7 @@ TEST(SettingsPlace, InstalledProgramNeverKeepsItsFileBesideItself)
         {"/home/u/usr/bin/Zunpako", unset, Text("/home/u"), "", "/home/u/usr/bin/Zunpako.INI", false},
         {"/usr", unset, Text("/home/u"), "", "/usr.INI", false},
     };
-    for (const Case& c : cases) {
+    for (const PlaceCase& c : cases) {
         SCOPED_TRACE(c.executable);
         for (const bool fileBeside : {false, true}) {
             const SettingsPlace place =
@@ -186,7 +183,6 @@ TEST(SettingsPlace, ContextComesFromThisProcess)
 // the program, and never in the current folder without a stem.
 TEST(SettingsPlace, FileBesideAndUnknownExecutable)
 {
-    using Text = std::optional<std::string>;
     struct Case {
         const char* name;
         SettingsContext context;
