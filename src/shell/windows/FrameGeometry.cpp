@@ -40,6 +40,13 @@ bool drawsOwnFrame()
     return qgetenv("QT_WAYLAND_DISABLE_WINDOWDECORATION").toInt() == 0;
 }
 
+// The rectangle with one edge moved or one size set (QRect::moveTop, ...).
+QRect changed(QRect rect, void (QRect::*change)(int) noexcept, int value)
+{
+    (rect.*change)(value);
+    return rect;
+}
+
 } // namespace
 
 FrameGeometry::FrameGeometry(QWidget& window, QSize minimumOuterSize)
@@ -100,30 +107,22 @@ QRect FrameGeometry::outerBounds() const
 
 void FrameGeometry::setTop(int top)
 {
-    QRect outer = outerBounds();
-    outer.moveTop(top);
-    setOuterBounds(outer);
+    setOuterBounds(changed(outerBounds(), &QRect::moveTop, top));
 }
 
 void FrameGeometry::setLeft(int left)
 {
-    QRect outer = outerBounds();
-    outer.moveLeft(left);
-    setOuterBounds(outer);
+    setOuterBounds(changed(outerBounds(), &QRect::moveLeft, left));
 }
 
 void FrameGeometry::setWidth(int width)
 {
-    QRect outer = outerBounds();
-    outer.setWidth(width);
-    setOuterBounds(outer);
+    setOuterBounds(changed(outerBounds(), &QRect::setWidth, width));
 }
 
 void FrameGeometry::setHeight(int height)
 {
-    QRect outer = outerBounds();
-    outer.setHeight(height);
-    setOuterBounds(outer);
+    setOuterBounds(changed(outerBounds(), &QRect::setHeight, height));
 }
 
 void FrameGeometry::setOuterBounds(QRect outer)
