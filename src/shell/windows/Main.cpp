@@ -329,15 +329,12 @@ void TfrmMain::sessionEnded(bool lost)
 {
     switch (m_logOff) {
     case LogOff::WaitingForTurn:
+    case LogOff::SharingQuestion:
         m_logOff = LogOff::None;
         m_session->saveYourselfDone(true);
         return;
     case LogOff::Asking:
         m_logOff = LogOff::Orphaned;
-        m_session->saveYourselfDone(true);
-        return;
-    case LogOff::SharingQuestion:
-        m_logOff = LogOff::None;
         m_session->saveYourselfDone(true);
         return;
     case LogOff::Agreed:
