@@ -988,6 +988,18 @@ class Compositor:
             pass
         process.wait()
 
+    def _take_lock(self, lock):
+        """Makes the X lock file, naming this test's process, for close() to
+        remove; False where it is there already (another server's)."""
+        try:
+            fd = os.open(lock, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o444)
+        except FileExistsError:
+            return False
+        with os.fdopen(fd, "w") as f:
+            f.write("%10d\n" % os.getpid())
+        self._files.append(lock)
+        return True
+
     def close(self):
         for _, process, _ in reversed(self._processes):
             self._stop_group(process)
@@ -1283,13 +1295,8 @@ class Mutter(Desktop):
                 pass
             finally:
                 probe.close()
-            try:
-                fd = os.open(lock, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o444)
-            except FileExistsError:
+            if not self._take_lock(lock):
                 continue
-            with os.fdopen(fd, "w") as f:
-                f.write("%10d\n" % os.getpid())
-            self._files.append(lock)
 
     def _xwayland_number(self):
         # mutter takes two displays, one for the session and one for its
@@ -1349,13 +1356,8 @@ class KWin(Desktop):
         # From 100 up: mutter and the X servers of other tests count from 0.
         for number in range(100, 1000):
             lock = "/tmp/.X%d-lock" % number
-            try:
-                fd = os.open(lock, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o444)
-            except FileExistsError:
+            if not self._take_lock(lock):
                 continue
-            with os.fdopen(fd, "w") as f:
-                f.write("%10d\n" % os.getpid())
-            self._files.append(lock)
             path = "/tmp/.X11-unix/X%d" % number
             abstract = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
             try:
