@@ -22,6 +22,8 @@ In the first:
   of range), and again after the window is dragged by its title bar;
 - a click on the red swatch, and a press paints red;
 - a BMP loaded through the file dialog shows at the paper's corner;
+- on Wayland itself, the version dialog opens over the main window, and
+  after a click on the main window Esc still closes it;
 - the exit question comes up over the main window; after a click on the
   main window it is still on top and has the keyboard: No (the key n)
   closes it and the program runs on, and, asked again, Yes (Return) ends
@@ -394,6 +396,39 @@ def exit_box(checks, session, shown, answer):
             shown.app.wait_exit(10) == 0, "the program ended with code %s after Yes" % shown.app.process.returncode))
 
 
+def version_box(checks, session, shown):
+    """On Wayland itself: the version dialog over the main window, and Esc
+    still closing it after a click on the main window. (On X the window
+    manager's placement is the exit question's above.)"""
+    outer = shown.outer()
+    focus(session, shown)
+    before = settled_screen(shown.desktop)
+    session.key("v")
+    opened = []
+    if not checks.run("version dialog opens", lambda: opened.append(new_window(shown, before, "the version dialog"))):
+        return
+    rect = opened[0]
+    middle = (rect.x + rect.width // 2, rect.y + rect.height // 2)
+    print("the version dialog at %s, the main window at %s" % (tuple(rect), tuple(outer)))
+    checks.run("version dialog over the window", lambda: harness.check(
+        contains(outer, *middle),
+        "the version dialog at %s is not over the main window at %s" % (tuple(rect), tuple(outer))))
+    client = shown.client()
+    spots = [(10, client.height - 10), (client.width - 10, client.height - 10)]
+    spot = next((s for s in spots if not contains(rect, *shown.to_screen(*s))), None)
+    if spot is not None:
+        click(session, shown, *spot)
+        away(session, shown)
+    session.key("Escape")
+    def closed():
+        return box_gone(shown, rect, before)
+    if not checks.run("version dialog keeps the keyboard", lambda: harness.wait_until(
+            closed, 10, "Esc to close the version dialog after a click on the main window")):
+        session.click(*shown.desktop.to_session(*middle))
+        session.key("Escape")
+        harness.wait_or_none(closed, 10)
+
+
 def exit_with_yes(session, shown):
     ask_to_exit(session, shown)
     session.key("Return")
@@ -477,6 +512,8 @@ def run(session, executable, desktop_name, mode):
                 checks.run("disc after the drag", measured_press, session, shown, "after the drag")
             checks.run("red swatch paints red", red_swatch, session, shown)
             checks.run("loaded BMP shows", load_bmp, session, shown)
+            if shown.native:
+                version_box(checks, session, shown)
             exit_box(checks, session, shown, "n")
             if app.running():
                 exit_box(checks, session, shown, "Return")

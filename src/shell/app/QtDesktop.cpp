@@ -5,6 +5,7 @@
 #include "brush/Timer.h"
 #include "x11/X11Screen.h"
 #include "print/QueueDefaults.h"
+#include "wayland/WaylandModal.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -48,11 +49,14 @@ QStringList nameFilters(const std::string& filter)
 // names its parent when it is made. Either way the compositor knows the
 // parent from the dialog's first frame.
 //
-// Wayland has no modal dialogs: a compositor keeps a child above its
+// xdg-shell has no modal dialogs: a compositor keeps a child above its
 // parent but gives the parent the keyboard when it is clicked, and the
-// question would wait while its keys went to the blocked window. The dialog
-// asks for the activation back whenever its owner gets it (the compositor
-// may refuse).
+// question would wait while its keys went to the blocked window. Where the
+// compositor speaks GTK's protocol (mutter), a modal dialog with an owner is
+// marked modal on its first exposure, before its first frame: mutter then
+// centres it over the owner and passes the owner's keyboard on to it. Else
+// the dialog asks for the activation back whenever its owner gets it (the
+// compositor may refuse).
 class OwnerOnShow : public QObject {
 public:
     OwnerOnShow(QWidget& dialog, QWidget* owner) : m_dialog(dialog), m_owner(owner)
@@ -70,9 +74,11 @@ public:
                     this, [this] { m_dialog.activateWindow(); }, Qt::QueuedConnection);
             return false;
         }
+        QWindow* window = m_dialog.windowHandle();
+        if (event->type() == QEvent::Expose && watched == window && m_owner && m_dialog.isModal())
+            waylandmodal::markModal(*window);
         if (event->type() != QEvent::Show)
             return false;
-        QWindow* window = m_dialog.windowHandle();
         if (watched == &m_dialog && window)
             window->installEventFilter(this);
         else if (watched == window)
