@@ -20,9 +20,9 @@
 
 #include "BenchDesktop.h"
 
-#include "windows/Main.h"
 #include "app/Application.h"
 #include "brush/TickSource.h"
+#include "windows/Main.h"
 #include "windows/PaperWidget.h"
 
 #include <benchmark/benchmark.h>

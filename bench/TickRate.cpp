@@ -19,9 +19,9 @@
 
 #include "BenchDesktop.h"
 
-#include "windows/Main.h"
 #include "app/Application.h"
 #include "brush/TickSource.h"
+#include "windows/Main.h"
 #include "windows/PaperWidget.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
-#include "paper/TickClock.h"
 #include "paper/Brush.h"
+#include "paper/TickClock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "ScratchFolder.h"
 #include "program/ErrorText.h"
+#include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "MainWindowLayout.h"
 
 #include "app/Application.h"
-#include "program/ErrorText.h"
 #include "files/SettingsPlace.h"
+#include "program/ErrorText.h"
 #include "program/Exception.h"
 #include "program/Messages.h"
 #include "windows/ColorSwatch.h"

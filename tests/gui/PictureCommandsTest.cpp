@@ -1,10 +1,10 @@
 #include "LittleEndian.h"
 #include "MainWindowFixture.h"
 
-#include "windows/Main.h"
 #include "app/Application.h"
 #include "brush/Timer.h"
 #include "program/Messages.h"
+#include "windows/Main.h"
 #include "windows/PaperWidget.h"
 
 #include <QFile>

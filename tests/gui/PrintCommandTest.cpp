@@ -5,13 +5,13 @@
 
 #include "MainWindowFixture.h"
 
-#include "windows/Main.h"
 #include "app/Application.h"
-#include "program/ErrorText.h"
 #include "brush/Timer.h"
 #include "paper/Bitmap.h"
 #include "print/TPrinter.h"
+#include "program/ErrorText.h"
 #include "program/Messages.h"
+#include "windows/Main.h"
 #include "windows/PaperWidget.h"
 
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "app/Application.h"
 
-#include "program/ErrorText.h"
 #include "app/ProgramIcon.h"
 #include "app/QtTranslation.h"
 #include "platform/ModulePath.h"
+#include "program/ErrorText.h"
 #include "program/Messages.h"
 
 #include <QApplication>

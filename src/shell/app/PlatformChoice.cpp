@@ -1,6 +1,8 @@
 #include "app/PlatformChoice.h"
 
 #include <QByteArray>
+#include <QGuiApplication>
+#include <QString>
 #include <QtGlobal>
 
 void preferXWayland()
@@ -20,4 +22,9 @@ std::string missingDesktop()
     if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         return std::string();
     return "no desktop to show the window on: neither DISPLAY nor WAYLAND_DISPLAY is set";
+}
+
+bool onWayland()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }

@@ -13,3 +13,7 @@ void preferXWayland();
 // user chose no platform of their own (QT_QPA_PLATFORM). Empty when there is
 // a desktop to try. Qt itself would abort there, leaving a core dump.
 std::string missingDesktop();
+
+// Whether Qt runs as a Wayland client (any of its Wayland platforms), where
+// only the compositor places windows and no modal dialog can be announced.
+bool onWayland();

@@ -1,11 +1,12 @@
 #include "app/QtDesktop.h"
 
-#include "files/FileDialogName.h"
 #include "app/MessageDialog.h"
+#include "app/PlatformChoice.h"
 #include "brush/Timer.h"
-#include "x11/X11Screen.h"
+#include "files/FileDialogName.h"
 #include "print/QueueDefaults.h"
 #include "wayland/WaylandModal.h"
+#include "x11/X11Screen.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -62,7 +63,7 @@ public:
     OwnerOnShow(QWidget& dialog, QWidget* owner) : m_dialog(dialog), m_owner(owner)
     {
         dialog.installEventFilter(this);
-        if (m_owner && QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        if (m_owner && onWayland())
             m_owner->window()->installEventFilter(this);
     }
 

@@ -1,5 +1,6 @@
 #include "pointer/QtPointer.h"
 
+#include "app/PlatformChoice.h"
 #include "pointer/OwnPointerWatch.h"
 #include "pointer/X11Pointer.h"
 
@@ -45,7 +46,7 @@ bool QtPointer::watchPointer(std::function<void()> changed)
     m_ownPointer.reset();
     if (!changed)
         return false;
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    if (onWayland()) {
         m_ownPointer = std::make_unique<OwnPointerWatch>(std::move(changed));
         return true;
     }

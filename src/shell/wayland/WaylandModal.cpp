@@ -1,5 +1,7 @@
 #include "wayland/WaylandModal.h"
 
+#include "app/PlatformChoice.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QObject>
@@ -69,7 +71,7 @@ const wl_registry_listener registryListener = {onGlobal, onGlobalRemove};
 GtkShell bindShell()
 {
     GtkShell shell;
-    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+    if (!onWayland())
         return shell;
     QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
     if (!native)
@@ -140,11 +142,6 @@ private:
 } // namespace
 
 namespace waylandmodal {
-
-bool available()
-{
-    return gtkShell().shell != nullptr;
-}
 
 void markModal(QWindow& window)
 {

@@ -18,7 +18,4 @@ namespace waylandmodal {
 // platform or a compositor without gtk_shell1.
 void markModal(QWindow& window);
 
-// Whether the compositor offers gtk_shell1 to this program; false off Wayland.
-bool available();
-
 } // namespace waylandmodal

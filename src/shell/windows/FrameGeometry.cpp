@@ -1,5 +1,6 @@
 #include "windows/FrameGeometry.h"
 
+#include "app/PlatformChoice.h"
 #include "x11/X11Frame.h"
 
 #include <QCoreApplication>
@@ -29,7 +30,7 @@ constexpr int SettleMs = 1000;
 // they are.
 bool placesOwnWindows()
 {
-    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    return !onWayland();
 }
 
 // Qt draws no frame of its own on Wayland when told so by the user

@@ -1,10 +1,9 @@
 #include "windows/Main.h"
 
 #include "app/Application.h"
-#include "files/FileDialogName.h"
-#include "windows/FrameGeometry.h"
 #include "app/MessageBoxes.h"
 #include "brush/TickSource.h"
+#include "files/FileDialogName.h"
 #include "files/IniFile.h"
 #include "files/PictureFile.h"
 #include "files/SettingsPlace.h"
@@ -16,6 +15,7 @@
 #include "program/Exception.h"
 #include "program/Messages.h"
 #include "windows/ColorSwatch.h"
+#include "windows/FrameGeometry.h"
 #include "windows/PaperWidget.h"
 #include "windows/Version.h"
 
@@ -217,9 +217,8 @@ void TfrmMain::FormCreate()
     // brush and the first paper need the paper's real size now.
     layout()->activate();
     m_lastSize = size();
-    imgPaper->makePaper();
-    m_brush.initialise(imgPaper->canvas().ClipRect());
     FillPaperWhite();
+    m_brush.initialise(imgPaper->canvas().ClipRect());
     Timer1Timer();
 }
 
